@@ -1,0 +1,24 @@
+#include "app/ErrorBox.h"
+
+#include "data/Error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace tarvolin::app {
+
+void showErrorBox(QWidget* parent, const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("ErrorBox"));
+    box.exec();
+}
+
+QString messageOf(const std::exception& error)
+{
+    if (const auto* ours = dynamic_cast<const Error*>(&error))
+        return ours->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+} // namespace tarvolin::app

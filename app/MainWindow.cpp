@@ -1,0 +1,402 @@
+#include "app/MainWindow.h"
+
+#include "app/Application.h"
+#include "app/ButtonColumn.h"
+#include "app/CommandLine.h"
+#include "app/ErrorBox.h"
+#include "app/SidePanel.h"
+#include "browse/FolderTree.h"
+#include "data/Query.h"
+#include "data/SettingsStore.h"
+#include "data/WindowOptions.h"
+#include "platform/DesktopAssociation.h"
+#include "platform/GlobalHotKey.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarvolin::app {
+
+namespace {
+
+constexpr int TopBarHeight = 47;
+constexpr int FolderTreeHeight = 324;
+constexpr int ProgressBarHeight = 16;
+
+const QUrl MakerWebSite(u"https://www.tarvolin.com/"_s);
+
+QPushButton* makeButton(const char* objectName, const QString& caption, bool enabled)
+{
+    auto* button = new QPushButton(caption);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setEnabled(enabled);
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent)
+    , m_programFolder(programFolder)
+    , m_arguments(arguments)
+{
+    setObjectName(u"TFormSeeMain"_s);
+    setWindowTitle(Application::ProductTitle);
+
+    createWidgets();
+    createMenus();
+
+    m_windowOptions =
+        std::make_unique<data::WindowOptions>(m_programFolder.file(data::ProgramFolder::WindowOptionsFile));
+    m_expandedLeftWidth = m_windowOptions->leftWidth();
+    m_splitter->setSizes({m_expandedLeftWidth, 1000});
+
+    openSettingsDatabase();
+    setUpShuffleHotKey();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createWidgets()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    layout->addWidget(createTopBar());
+
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    m_splitter->setObjectName(u"Splitter2"_s);
+    m_splitter->setHandleWidth(2);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(createLeftPanel());
+    m_splitter->addWidget(createCentre());
+    // Extra width goes to the grid; the panel keeps the width the user gave it.
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    layout->addWidget(m_splitter, 1);
+
+    m_progress = new QProgressBar(central);
+    m_progress->setObjectName(u"pb"_s);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(ProgressBarHeight);
+    m_progress->setAccessibleName(tr("进度"));
+    layout->addWidget(m_progress);
+
+    setCentralWidget(central);
+}
+
+QWidget* MainWindow::createTopBar()
+{
+    auto* bar = new QFrame;
+    bar->setObjectName(u"Panel1"_s);
+    bar->setFixedHeight(TopBarHeight);
+    bar->setFrameShape(QFrame::StyledPanel);
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::Button);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(12, 0, 12, 0);
+    layout->setSpacing(6);
+
+    auto* nameLabel = new QLabel(tr("客户姓名："), bar);
+    m_customerName = new QLineEdit(bar);
+    m_customerName->setObjectName(u"Edit2"_s);
+    m_customerName->setFixedWidth(160);
+    nameLabel->setBuddy(m_customerName);
+
+    auto* numberLabel = new QLabel(tr("联系电话："), bar);
+    m_customerNumber = new QLineEdit(bar);
+    m_customerNumber->setObjectName(u"Edit1"_s);
+    m_customerNumber->setFixedWidth(160);
+    numberLabel->setBuddy(m_customerNumber);
+
+    auto* help = new QToolButton(bar);
+    help->setObjectName(u"SpeedButton1q"_s);
+    help->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    help->setAutoRaise(true);
+    help->setToolTip(tr("文件夹命名说明"));
+    help->setAccessibleName(tr("文件夹命名说明"));
+    connect(help, &QToolButton::clicked, this, [this] { guarded(this, [this] { showFolderNamingHelp(); }); });
+
+    auto* viewChosen = new QPushButton(tr("查看已选"), bar);
+    viewChosen->setObjectName(u"BitBtn7"_s);
+    viewChosen->setMinimumWidth(96);
+    viewChosen->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(viewChosen, &QPushButton::clicked, this, [this, viewChosen] {
+        m_viewMenu->popup(viewChosen->mapToGlobal(QPoint(0, viewChosen->height())));
+    });
+    connect(viewChosen, &QPushButton::customContextMenuRequested, this,
+            [this, viewChosen](const QPoint& pos) { m_viewMenu->popup(viewChosen->mapToGlobal(pos)); });
+
+    layout->addWidget(nameLabel);
+    layout->addWidget(m_customerName);
+    layout->addSpacing(18);
+    layout->addWidget(numberLabel);
+    layout->addWidget(m_customerNumber);
+    layout->addWidget(help);
+    layout->addSpacing(18);
+    layout->addWidget(viewChosen);
+    layout->addStretch(1);
+    return bar;
+}
+
+QWidget* MainWindow::createLeftPanel()
+{
+    auto* content = new QSplitter(Qt::Vertical);
+    content->setChildrenCollapsible(false);
+
+    m_folderTree = new browse::FolderTree(content);
+    m_folderTree->setObjectName(u"dir1"_s);
+    m_folderTree->setToolTip(tr("单击文件夹即可"));
+    m_folderTree->setAccessibleName(tr("文件夹"));
+    content->addWidget(m_folderTree);
+
+    auto* column = new ButtonColumn;
+    m_countLabel = new QLabel(tr("当前照片张数：0张"));
+    m_countLabel->setObjectName(u"Label88a"_s);
+    QPalette blue = m_countLabel->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    m_countLabel->setPalette(blue);
+    column->setCountLabel(m_countLabel);
+    // Each button stays disabled until the feature behind it is built.
+    column->addButton(makeButton("BitBtn1", tr("整体备注"), false));
+    column->addButton(makeButton("BitBtn3", tr("打印照片"), false));
+    auto* exportButton = makeButton("BitBtn4", tr("倒出照片"), false);
+    column->addButton(exportButton);
+    column->addButton(makeButton("BitBtn5", tr("系统设置"), false));
+    column->addButton(makeButton("Button1", tr("照片效果"), false));
+    auto* about = makeButton("BitBtn6", tr("关于软件"), true);
+    connect(about, &QPushButton::clicked, this, [this] { guarded(this, [this] { showAbout(); }); });
+    column->addButton(about);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(u"ScrollBox1"_s);
+    scroll->setWidget(column);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setBackgroundRole(QPalette::Button);
+    scroll->setAccessibleName(tr("功能按钮"));
+    content->addWidget(scroll);
+    content->setSizes({FolderTreeHeight, column->sizeHint().height()});
+    content->setStretchFactor(0, 1);
+    content->setStretchFactor(1, 0);
+
+    m_leftPanel = new SidePanel(tr("请选择路径"), content);
+    m_leftPanel->setObjectName(u"skinp1"_s);
+    m_leftPanel->setAccessibleName(tr("请选择路径"));
+    connect(m_leftPanel, &SidePanel::rolledUpChanged, this, [this](bool rolledUp) {
+        const int total = m_splitter->width();
+        if (rolledUp) {
+            m_expandedLeftWidth = m_splitter->sizes().value(0);
+            m_splitter->setSizes({SidePanel::RolledUpWidth, total - SidePanel::RolledUpWidth});
+        } else {
+            m_splitter->setSizes({m_expandedLeftWidth, total - m_expandedLeftWidth});
+        }
+    });
+    return m_leftPanel;
+}
+
+QWidget* MainWindow::createCentre()
+{
+    auto* centre = new QWidget;
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_grid = new QListView(centre);
+    m_grid->setObjectName(u"ImageEnMView1"_s);
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setAccessibleName(tr("照片缩略图"));
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QListView::customContextMenuRequested, this, &MainWindow::showGridMenu);
+    layout->addWidget(m_grid);
+
+    // The drop area of the effect previews floats over the grid, hidden until asked for.
+    auto* effectPanel = new QFrame(centre);
+    effectPanel->setObjectName(u"panel2aa"_s);
+    effectPanel->setFrameShape(QFrame::StyledPanel);
+    effectPanel->setAccessibleName(tr("照片效果"));
+    auto* effectLayout = new QVBoxLayout(effectPanel);
+    auto* effectGrid = new QListView(effectPanel);
+    effectGrid->setObjectName(u"ImageEnMView3"_s);
+    effectGrid->setAccessibleName(tr("效果模板"));
+    effectLayout->addWidget(effectGrid);
+    effectPanel->hide();
+    return centre;
+}
+
+QAction* MainWindow::addMenuItem(QMenu* menu, const char* objectName, const QString& caption)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(objectName));
+    // Present in its place, disabled until its feature is built.
+    action->setEnabled(false);
+    return action;
+}
+
+void MainWindow::createMenus()
+{
+    m_gridMenu = new QMenu(this);
+    m_gridMenu->setObjectName(u"PopupMenu1"_s);
+    m_gridMenu->addSeparator();
+    addMenuItem(m_gridMenu, "N1", tr("选中该片"));
+    addMenuItem(m_gridMenu, "N2", tr("不要该片"));
+    m_gridMenu->addSeparator();
+    addMenuItem(m_gridMenu, "N7", tr("添加制作要求"));
+    addMenuItem(m_gridMenu, "N10", tr("修改制作要求"));
+    m_gridMenu->addSeparator();
+    m_shuffleAction = addMenuItem(m_gridMenu, "N9", tr("乱序排列"));
+    m_gridMenu->addSeparator();
+    addMenuItem(m_gridMenu, "N11", tr("顺时针旋转"));
+    addMenuItem(m_gridMenu, "N12", tr("逆时针旋转"));
+    m_gridMenu->addSeparator();
+    addMenuItem(m_gridMenu, "N28", tr("重命名"));
+    m_gridMenu->addSeparator();
+    addMenuItem(m_gridMenu, "N23", tr("裁剪照片"));
+    m_gridMenu->addSeparator();
+    addMenuItem(m_gridMenu, "N31", tr("倒出全部挑好的照片"));
+    addMenuItem(m_gridMenu, "n32", tr("倒出制作要求到Excel"));
+    m_gridMenu->addSeparator();
+    addMenuItem(m_gridMenu, "N21", tr("全选"));
+
+    m_viewMenu = new QMenu(this);
+    m_viewMenu->setObjectName(u"PopupMenu3"_s);
+    addMenuItem(m_viewMenu, "N15", tr("未选照片"));
+    addMenuItem(m_viewMenu, "N16", tr("已选照片"));
+    m_viewMenu->addSeparator();
+    addMenuItem(m_viewMenu, "N18", tr("返回混合区域"));
+
+    m_exportMenu = new QMenu(this);
+    m_exportMenu->setObjectName(u"PopupMenu2"_s);
+    addMenuItem(m_exportMenu, "N4", tr("倒出选中的照片"));
+    m_exportMenu->addSeparator();
+    addMenuItem(m_exportMenu, "EXCEL1", tr("倒出制作要求到EXCEL"));
+
+    if (auto* exportButton = findChild<QPushButton*>(u"BitBtn4"_s)) {
+        exportButton->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(exportButton, &QPushButton::customContextMenuRequested, this,
+                [this, exportButton](const QPoint& pos) { m_exportMenu->popup(exportButton->mapToGlobal(pos)); });
+    }
+}
+
+void MainWindow::openSettingsDatabase()
+{
+    const QString path = m_programFolder.file(data::ProgramFolder::SettingsDatabase);
+    m_settings.open(path);
+    // The options row must be readable too, or the file is not ours.
+    data::Query options(m_settings, u"select * from ths"_s);
+    options.open();
+}
+
+void MainWindow::setUpShuffleHotKey()
+{
+    m_hotKeyShuffle = data::SettingsStore(m_settings).shuffleByHotKey();
+    if (!m_hotKeyShuffle)
+        return;
+    // Ctrl+L takes the place of the menu item; the item stays hidden even if the system
+    // refuses the key to us.
+    m_shuffleAction->setVisible(false);
+    m_hotKey = new platform::GlobalHotKey(this, this);
+    m_hotKey->registerCtrlL();
+    connect(m_hotKey, &platform::GlobalHotKey::activated, m_shuffleAction, &QAction::trigger);
+}
+
+int MainWindow::leftPanelWidth() const
+{
+    return m_leftPanel->isRolledUp() ? m_expandedLeftWidth : m_splitter->sizes().value(0);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    guarded(this, [this] { selectFolderFromCommandLine(); });
+}
+
+void MainWindow::selectFolderFromCommandLine()
+{
+    if (const auto folder = folderFromArguments(m_arguments))
+        m_folderTree->selectFolder(*folder);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    writeOnClose();
+    event->accept();
+}
+
+void MainWindow::writeOnClose()
+{
+    if (m_closeWritten)
+        return;
+    m_closeWritten = true;
+    try {
+        platform::writeJpegAssociation(m_programFolder.file(data::ProgramFolder::Executable),
+                                       platform::AssociationPaths::fromEnvironment());
+    } catch (const std::exception& error) {
+        // Closing must not be held up by the desktop's file associations.
+        qWarning("%s", qPrintable(messageOf(error)));
+    }
+    guarded(this, [this] {
+        m_windowOptions->setLeftWidth(leftPanelWidth());
+        m_windowOptions->save();
+    });
+}
+
+void MainWindow::showGridMenu(const QPoint& position)
+{
+    // The hot-key option may have changed in the settings window since the menu last opened.
+    guarded(this, [this] {
+        m_hotKeyShuffle = data::SettingsStore(m_settings).shuffleByHotKey();
+        m_shuffleAction->setVisible(!m_hotKeyShuffle);
+    });
+    m_gridMenu->popup(m_grid->viewport()->mapToGlobal(position));
+}
+
+void MainWindow::showFolderNamingHelp()
+{
+    QMessageBox::information(this, QApplication::applicationDisplayName(),
+                             tr("如果您在创建文件夹的时候是以客户电话和客户姓名，中间用“-”连接，如：139019999869-张小丽，"
+                                "那么软件会自动分离出客户姓名和电话。."));
+}
+
+void MainWindow::showAbout()
+{
+    QMessageBox::information(this, QApplication::applicationDisplayName(),
+                             tr("Tarvolin 4.0 影楼客户选片系统\n\n"
+                                "由 Tarvolin 开发组编写，供影楼在选片台使用：浏览、挑选照片，"
+                                "登记制作要求，倒出照片并打印选片单。\n\n"
+                                "技术支持：support@tarvolin.com"));
+    QMessageBox::information(this, QApplication::applicationDisplayName(), tr("访问公司网站，查看该软件有没有新版本"));
+    QDesktopServices::openUrl(MakerWebSite);
+}
+
+} // namespace tarvolin::app

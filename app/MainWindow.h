@@ -1,0 +1,99 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/ProgramFolder.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QToolButton;
+
+namespace tarvolin::data {
+class WindowOptions;
+}
+namespace tarvolin::browse {
+class FolderTree;
+}
+namespace tarvolin::platform {
+class GlobalHotKey;
+}
+
+namespace tarvolin::app {
+
+class SidePanel;
+
+// The main window: folder tree, button column, thumbnail grid and the menus of the grid. It
+// owns the connections to the settings database and to the current folder's selection database.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Opens Set.dat and the settings database; throws Error when the settings database cannot
+    // be opened, which the caller reports before it ends the program.
+    MainWindow(const data::ProgramFolder& programFolder, const QStringList& arguments, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const data::ProgramFolder& programFolder() const { return m_programFolder; }
+    data::Connection& settingsConnection() { return m_settings; }
+    data::Connection& selectionConnection() { return m_selection; }
+
+    int leftPanelWidth() const;
+    bool hotKeyShuffle() const { return m_hotKeyShuffle; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createWidgets();
+    QWidget* createTopBar();
+    QWidget* createLeftPanel();
+    QWidget* createCentre();
+    void createMenus();
+    QAction* addMenuItem(QMenu* menu, const char* objectName, const QString& caption);
+
+    void openSettingsDatabase();
+    void setUpShuffleHotKey();
+    void selectFolderFromCommandLine();
+    void writeOnClose();
+
+    void showGridMenu(const QPoint& position);
+    void showFolderNamingHelp();
+    void showAbout();
+
+    data::ProgramFolder m_programFolder;
+    QStringList m_arguments;
+    std::unique_ptr<data::WindowOptions> m_windowOptions;
+    data::Connection m_settings;
+    data::Connection m_selection;
+    bool m_hotKeyShuffle = false;
+    bool m_shown = false;
+    bool m_closeWritten = false;
+    int m_expandedLeftWidth = 0;
+
+    QLineEdit* m_customerName = nullptr;   // Edit2
+    QLineEdit* m_customerNumber = nullptr; // Edit1
+    QSplitter* m_splitter = nullptr;       // Splitter2
+    SidePanel* m_leftPanel = nullptr;      // skinp1
+    browse::FolderTree* m_folderTree = nullptr;
+    QLabel* m_countLabel = nullptr;        // Label88a
+    QListView* m_grid = nullptr;           // ImageEnMView1
+    QProgressBar* m_progress = nullptr;    // pb
+    QMenu* m_gridMenu = nullptr;           // PopupMenu1
+    QMenu* m_viewMenu = nullptr;           // PopupMenu3
+    QMenu* m_exportMenu = nullptr;         // PopupMenu2
+    QAction* m_shuffleAction = nullptr;    // N9
+    platform::GlobalHotKey* m_hotKey = nullptr;
+};
+
+} // namespace tarvolin::app

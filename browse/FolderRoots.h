@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tarvolin::browse {
+
+// Where the folder tree starts: the places a studio's photos are found on a Linux desktop.
+struct FolderRoot {
+    QString path;
+    enum class Kind { Home, Volume, NetworkShare, Other } kind;
+};
+
+struct MountPoint {
+    QString path;
+    QString fileSystemType;
+};
+
+// The home folder, removable and extra volumes (under /media, /run/media, /mnt) and mounted
+// network shares (SMB, NFS, SSHFS, WebDAV), in that order, each once.
+std::vector<FolderRoot> folderRoots(const QString& homePath, const std::vector<MountPoint>& mounts);
+
+// The same for this machine, from its mounted volumes.
+std::vector<FolderRoot> discoverFolderRoots();
+
+} // namespace tarvolin::browse

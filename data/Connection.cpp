@@ -1,0 +1,168 @@
+#include "data/Connection.h"
+
+#include "data/DatabaseError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace tarvolin::data {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Connection", text);
+}
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return u"tarvolin-%1"_s.arg(counter.fetch_add(1) + 1);
+}
+
+void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& context)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        DatabaseError::raise(context, query.lastError());
+}
+
+} // namespace
+
+Connection::Connection()
+    : m_name(nextConnectionName())
+{
+}
+
+Connection::Connection(const QString& filePath)
+    : Connection()
+{
+    open(filePath);
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const QString& filePath)
+{
+    close();
+
+    const QFileInfo info(filePath);
+    const QString context = tr("无法打开数据库文件“%1”。").arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+    if (!info.exists())
+        throw DatabaseError(context, tr("文件不存在。"));
+    if (!info.isFile())
+        throw DatabaseError(context, tr("这不是一个文件。"));
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        // mode=rw: a missing file is an error, never a new empty database.
+        QUrl uri = QUrl::fromLocalFile(info.absoluteFilePath());
+        uri.setQuery(u"mode=rw"_s);
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        db.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(m_busyTimeoutMs));
+        if (!db.open()) {
+            const QSqlError error = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            DatabaseError::raise(context, error);
+        }
+        try {
+            // A rollback journal works on network shares, where the WAL's shared memory does not.
+            execOrThrow(db, u"PRAGMA journal_mode=DELETE"_s, context);
+            // SQLite reads the header lazily: touch it now so a damaged file fails here.
+            execOrThrow(db, u"SELECT count(*) FROM sqlite_master"_s, context);
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw;
+        }
+    }
+    m_filePath = info.absoluteFilePath();
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_filePath.clear();
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const
+{
+    requireOpen();
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Connection::requireOpen() const
+{
+    if (!isOpen())
+        throw DatabaseError(tr("数据库尚未连接。"), QString());
+}
+
+void Connection::beginTransaction()
+{
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        DatabaseError::raise(tr("无法在“%1”中开始事务。").arg(QDir::toNativeSeparators(m_filePath)), db.lastError());
+}
+
+void Connection::commit()
+{
+    QSqlDatabase db = database();
+    if (!db.commit())
+        DatabaseError::raise(tr("无法把修改写入“%1”。").arg(QDir::toNativeSeparators(m_filePath)), db.lastError());
+}
+
+void Connection::rollback()
+{
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        DatabaseError::raise(tr("无法撤销对“%1”的修改。").arg(QDir::toNativeSeparators(m_filePath)), db.lastError());
+}
+
+Transaction::Transaction(Connection& connection)
+    : m_connection(connection)
+{
+    m_connection.beginTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (m_done)
+        return;
+    try {
+        m_connection.rollback();
+    } catch (...) {
+        // Already unwinding from the real error; the engine drops the transaction with the handle.
+    }
+}
+
+void Transaction::commit()
+{
+    m_connection.commit();
+    m_done = true;
+}
+
+} // namespace tarvolin::data

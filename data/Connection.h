@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tarvolin::data {
+
+// One connection to one database file, opened shared: other connections and other program
+// instances (a second counter on the same network folder) may hold the file at the same time.
+// Waits for a busy file up to the busy timeout, then fails with the engine's "locked" text.
+class Connection {
+public:
+    static constexpr int DefaultBusyTimeoutMs = 5000;
+
+    Connection();
+    explicit Connection(const QString& filePath);
+    ~Connection();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens an existing file; never creates one. Throws DatabaseError when the file is missing,
+    // cannot be opened or is not a database.
+    void open(const QString& filePath);
+    void close();
+    // Disconnects from the current file (if any) and connects to another one.
+    void switchTo(const QString& filePath) { open(filePath); }
+
+    bool isOpen() const;
+    QString filePath() const { return m_filePath; }
+
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
+    // Takes effect at the next open.
+    void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
+
+    // For Qt's data-aware classes (QSqlTableModel) that sit on the same connection.
+    QSqlDatabase database() const;
+
+    // Statements between begin and commit land together or not at all.
+    void beginTransaction();
+    void commit();
+    void rollback();
+
+private:
+    void requireOpen() const;
+
+    QString m_name;
+    QString m_filePath;
+    int m_busyTimeoutMs = DefaultBusyTimeoutMs;
+};
+
+// Rolls back unless committed, so an exception between the writes of one save leaves nothing.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
+} // namespace tarvolin::data

@@ -1,0 +1,11 @@
+#include "data/Error.h"
+
+namespace tarvolin {
+
+Error::Error(const QString& message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+} // namespace tarvolin

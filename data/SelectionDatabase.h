@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvolin::data {
+
+class Connection;
+
+// The customer's choices live in ImageTag.dll inside the photo folder. A folder gets its file
+// from the program folder's empty template the first time it is loaded with photos in it.
+namespace SelectionDatabase {
+
+QString fileIn(const QString& photoFolder);
+
+// Makes sure the folder has its selection database: copies the template when the folder has
+// none (never over an existing file, never leaving a half-copied file under the real name) and
+// marks the file hidden and system where the file system keeps such attributes.
+// Throws Error saying what failed and what to do.
+void ensureIn(const QString& photoFolder, const QString& templatePath);
+
+// ensureIn, then switches the connection to the folder's file.
+void open(Connection& connection, const QString& photoFolder, const QString& templatePath);
+
+} // namespace SelectionDatabase
+
+} // namespace tarvolin::data
