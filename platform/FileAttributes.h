@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace tarvolin::platform {
+
+// Marks the file hidden and system, clearing read-only and archive, on file systems that keep
+// DOS attributes (FAT, exFAT, NTFS, SMB shares), so Windows users browsing the folder do not
+// see it. Returns whether the attributes were set; on any other file system, or when the file
+// system refuses, nothing happens and the result is false. Never throws.
+bool setHiddenSystem(const QString& filePath);
+
+// Whether the file carries the DOS hidden or system attribute; false where there are none.
+bool isHiddenOrSystem(const QString& filePath);
+
+} // namespace tarvolin::platform
