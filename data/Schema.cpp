@@ -218,6 +218,7 @@ QString columnCaption(const QString& column)
         {u"gstel"_s, QT_TRANSLATE_NOOP("Schema", "影楼电话")},
         {u"addr"_s, QT_TRANSLATE_NOOP("Schema", "影楼地址")},
         {u"miaoshu"_s, QT_TRANSLATE_NOOP("Schema", "摄影师点评")},
+        {u"pic"_s, QT_TRANSLATE_NOOP("Schema", "照片文件名")},
         {u"sheyingshi"_s, QT_TRANSLATE_NOOP("Schema", "摄影师")},
     };
     const auto it = captions.constFind(column.toLower());
