@@ -10,18 +10,16 @@ using namespace Qt::StringLiterals;
 namespace tarvolin::app {
 
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
+    : QApplication(argc, argv) {
     setApplicationName(u"tarvolin"_s);
     setApplicationVersion(u"4.0"_s);
     setOrganizationName(u"Tarvolin"_s);
     setFont(windowFont());
 }
 
-QFont Application::windowFont()
-{
+QFont Application::windowFont() {
     // Song-style faces first (what 宋体 is), then the sans CJK faces Debian always has.
-    const QStringList songFaces{u"SimSun"_s,           u"NSimSun"_s,          u"AR PL UMing CN"_s,
+    const QStringList songFaces{u"SimSun"_s,           u"NSimSun"_s,           u"AR PL UMing CN"_s,
                                 u"AR PL UMing TW"_s,   u"Noto Serif CJK SC"_s, u"Noto Sans CJK SC"_s,
                                 u"WenQuanYi Zen Hei"_s};
     QFont::insertSubstitutions(u"宋体"_s, songFaces);
@@ -30,8 +28,7 @@ QFont Application::windowFont()
     return font;
 }
 
-bool Application::notify(QObject* receiver, QEvent* event)
-{
+bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {

@@ -12,19 +12,15 @@ constexpr int BottomMargin = 12;
 } // namespace
 
 ButtonColumn::ButtonColumn(QWidget* parent)
-    : QWidget(parent)
-{
-}
+    : QWidget(parent) {}
 
-void ButtonColumn::setCountLabel(QLabel* label)
-{
+void ButtonColumn::setCountLabel(QLabel* label) {
     m_label = label;
     label->setParent(this);
     placeChildren();
 }
 
-void ButtonColumn::addButton(QAbstractButton* button)
-{
+void ButtonColumn::addButton(QAbstractButton* button) {
     button->setParent(this);
     button->setFixedSize(ButtonSize);
     m_buttons << button;
@@ -32,25 +28,21 @@ void ButtonColumn::addButton(QAbstractButton* button)
     updateGeometry();
 }
 
-QSize ButtonColumn::sizeHint() const
-{
+QSize ButtonColumn::sizeHint() const {
     return minimumSizeHint();
 }
 
-QSize ButtonColumn::minimumSizeHint() const
-{
+QSize ButtonColumn::minimumSizeHint() const {
     const int height = FirstButtonTop + int(m_buttons.size()) * ButtonPitch + BottomMargin;
     return {ButtonSize.width() + 8, height};
 }
 
-void ButtonColumn::resizeEvent(QResizeEvent* event)
-{
+void ButtonColumn::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
 }
 
-void ButtonColumn::placeChildren()
-{
+void ButtonColumn::placeChildren() {
     // Half the free width, truncated toward zero, as a narrow panel must still show the
     // buttons' left edges where they were.
     if (m_label) {

@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace tarvolin::app {
 
-std::optional<QString> folderFromArguments(const QStringList& arguments)
-{
+std::optional<QString> folderFromArguments(const QStringList& arguments) {
     if (arguments.isEmpty())
         return std::nullopt;
     // Each argument was one piece of a path cut at a space: put the spaces back.

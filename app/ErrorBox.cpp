@@ -7,15 +7,14 @@
 
 namespace tarvolin::app {
 
-void showErrorBox(QWidget* parent, const QString& message)
-{
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok, parent);
+void showErrorBox(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok,
+                    parent);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();
 }
 
-QString messageOf(const std::exception& error)
-{
+QString messageOf(const std::exception& error) {
     if (const auto* ours = dynamic_cast<const Error*>(&error))
         return ours->message();
     return QString::fromLocal8Bit(error.what());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 #include <utility>
 
@@ -17,9 +16,7 @@ QString messageOf(const std::exception& error);
 
 // Runs one event handler; an error it lets through is shown in the standard error box and the
 // program goes on with its windows as they are.
-template <typename Handler>
-void guarded(QWidget* parent, Handler&& handler)
-{
+template <typename Handler> void guarded(QWidget* parent, Handler&& handler) {
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception& error) {

@@ -43,8 +43,7 @@ constexpr int ProgressBarHeight = 16;
 
 const QUrl MakerWebSite(u"https://www.tarvolin.com/"_s);
 
-QPushButton* makeButton(const char* objectName, const QString& caption, bool enabled)
-{
+QPushButton* makeButton(const char* objectName, const QString& caption, bool enabled) {
     auto* button = new QPushButton(caption);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setEnabled(enabled);
@@ -53,11 +52,11 @@ QPushButton* makeButton(const char* objectName, const QString& caption, bool ena
 
 } // namespace
 
-MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringList& arguments, QWidget* parent)
+MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringList& arguments,
+                       QWidget* parent)
     : QMainWindow(parent)
     , m_programFolder(programFolder)
-    , m_arguments(arguments)
-{
+    , m_arguments(arguments) {
     setObjectName(u"TFormSeeMain"_s);
     setWindowTitle(Application::ProductTitle);
 
@@ -78,8 +77,7 @@ MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringLi
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::createWidgets()
-{
+void MainWindow::createWidgets() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,8 +108,7 @@ void MainWindow::createWidgets()
     setCentralWidget(central);
 }
 
-QWidget* MainWindow::createTopBar()
-{
+QWidget* MainWindow::createTopBar() {
     auto* bar = new QFrame;
     bar->setObjectName(u"Panel1"_s);
     bar->setFixedHeight(TopBarHeight);
@@ -164,8 +161,7 @@ QWidget* MainWindow::createTopBar()
     return bar;
 }
 
-QWidget* MainWindow::createLeftPanel()
-{
+QWidget* MainWindow::createLeftPanel() {
     auto* content = new QSplitter(Qt::Vertical);
     content->setChildrenCollapsible(false);
 
@@ -221,8 +217,7 @@ QWidget* MainWindow::createLeftPanel()
     return m_leftPanel;
 }
 
-QWidget* MainWindow::createCentre()
-{
+QWidget* MainWindow::createCentre() {
     auto* centre = new QWidget;
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -251,8 +246,7 @@ QWidget* MainWindow::createCentre()
     return centre;
 }
 
-QAction* MainWindow::addMenuItem(QMenu* menu, const char* objectName, const QString& caption)
-{
+QAction* MainWindow::addMenuItem(QMenu* menu, const char* objectName, const QString& caption) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(objectName));
     // Present in its place, disabled until its feature is built.
@@ -260,8 +254,7 @@ QAction* MainWindow::addMenuItem(QMenu* menu, const char* objectName, const QStr
     return action;
 }
 
-void MainWindow::createMenus()
-{
+void MainWindow::createMenus() {
     m_gridMenu = new QMenu(this);
     m_gridMenu->setObjectName(u"PopupMenu1"_s);
     m_gridMenu->addSeparator();
@@ -300,13 +293,13 @@ void MainWindow::createMenus()
 
     if (auto* exportButton = findChild<QPushButton*>(u"BitBtn4"_s)) {
         exportButton->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(exportButton, &QPushButton::customContextMenuRequested, this,
-                [this, exportButton](const QPoint& pos) { m_exportMenu->popup(exportButton->mapToGlobal(pos)); });
+        connect(
+            exportButton, &QPushButton::customContextMenuRequested, this,
+            [this, exportButton](const QPoint& pos) { m_exportMenu->popup(exportButton->mapToGlobal(pos)); });
     }
 }
 
-void MainWindow::openSettingsDatabase()
-{
+void MainWindow::openSettingsDatabase() {
     const QString path = m_programFolder.file(data::ProgramFolder::SettingsDatabase);
     m_settings.open(path);
     // The options row must be readable too, or the file is not ours.
@@ -314,8 +307,7 @@ void MainWindow::openSettingsDatabase()
     options.open();
 }
 
-void MainWindow::setUpShuffleHotKey()
-{
+void MainWindow::setUpShuffleHotKey() {
     m_hotKeyShuffle = data::SettingsStore(m_settings).shuffleByHotKey();
     if (!m_hotKeyShuffle)
         return;
@@ -327,13 +319,11 @@ void MainWindow::setUpShuffleHotKey()
     connect(m_hotKey, &platform::GlobalHotKey::activated, m_shuffleAction, &QAction::trigger);
 }
 
-int MainWindow::leftPanelWidth() const
-{
+int MainWindow::leftPanelWidth() const {
     return m_leftPanel->isRolledUp() ? m_expandedLeftWidth : m_splitter->sizes().value(0);
 }
 
-void MainWindow::showEvent(QShowEvent* event)
-{
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_shown)
         return;
@@ -341,20 +331,17 @@ void MainWindow::showEvent(QShowEvent* event)
     guarded(this, [this] { selectFolderFromCommandLine(); });
 }
 
-void MainWindow::selectFolderFromCommandLine()
-{
+void MainWindow::selectFolderFromCommandLine() {
     if (const auto folder = folderFromArguments(m_arguments))
         m_folderTree->selectFolder(*folder);
 }
 
-void MainWindow::closeEvent(QCloseEvent* event)
-{
+void MainWindow::closeEvent(QCloseEvent* event) {
     writeOnClose();
     event->accept();
 }
 
-void MainWindow::writeOnClose()
-{
+void MainWindow::writeOnClose() {
     if (m_closeWritten)
         return;
     m_closeWritten = true;
@@ -371,8 +358,7 @@ void MainWindow::writeOnClose()
     });
 }
 
-void MainWindow::showGridMenu(const QPoint& position)
-{
+void MainWindow::showGridMenu(const QPoint& position) {
     // The hot-key option may have changed in the settings window since the menu last opened.
     guarded(this, [this] {
         m_hotKeyShuffle = data::SettingsStore(m_settings).shuffleByHotKey();
@@ -381,21 +367,21 @@ void MainWindow::showGridMenu(const QPoint& position)
     m_gridMenu->popup(m_grid->viewport()->mapToGlobal(position));
 }
 
-void MainWindow::showFolderNamingHelp()
-{
-    QMessageBox::information(this, QApplication::applicationDisplayName(),
-                             tr("如果您在创建文件夹的时候是以客户电话和客户姓名，中间用“-”连接，如：139019999869-张小丽，"
-                                "那么软件会自动分离出客户姓名和电话。."));
+void MainWindow::showFolderNamingHelp() {
+    QMessageBox::information(
+        this, QApplication::applicationDisplayName(),
+        tr("如果您在创建文件夹的时候是以客户电话和客户姓名，中间用“-”连接，如：139019999869-张小丽，"
+           "那么软件会自动分离出客户姓名和电话。."));
 }
 
-void MainWindow::showAbout()
-{
+void MainWindow::showAbout() {
     QMessageBox::information(this, QApplication::applicationDisplayName(),
                              tr("Tarvolin 4.0 影楼客户选片系统\n\n"
                                 "由 Tarvolin 开发组编写，供影楼在选片台使用：浏览、挑选照片，"
                                 "登记制作要求，倒出照片并打印选片单。\n\n"
                                 "技术支持：support@tarvolin.com"));
-    QMessageBox::information(this, QApplication::applicationDisplayName(), tr("访问公司网站，查看该软件有没有新版本"));
+    QMessageBox::information(this, QApplication::applicationDisplayName(),
+                             tr("访问公司网站，查看该软件有没有新版本"));
     QDesktopServices::openUrl(MakerWebSite);
 }
 

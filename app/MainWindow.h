@@ -5,7 +5,6 @@
 
 #include <QMainWindow>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 
@@ -40,7 +39,8 @@ class MainWindow : public QMainWindow {
 public:
     // Opens Set.dat and the settings database; throws Error when the settings database cannot
     // be opened, which the caller reports before it ends the program.
-    MainWindow(const data::ProgramFolder& programFolder, const QStringList& arguments, QWidget* parent = nullptr);
+    MainWindow(const data::ProgramFolder& programFolder, const QStringList& arguments,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     const data::ProgramFolder& programFolder() const { return m_programFolder; }
@@ -86,13 +86,13 @@ private:
     QSplitter* m_splitter = nullptr;       // Splitter2
     SidePanel* m_leftPanel = nullptr;      // skinp1
     browse::FolderTree* m_folderTree = nullptr;
-    QLabel* m_countLabel = nullptr;        // Label88a
-    QListView* m_grid = nullptr;           // ImageEnMView1
-    QProgressBar* m_progress = nullptr;    // pb
-    QMenu* m_gridMenu = nullptr;           // PopupMenu1
-    QMenu* m_viewMenu = nullptr;           // PopupMenu3
-    QMenu* m_exportMenu = nullptr;         // PopupMenu2
-    QAction* m_shuffleAction = nullptr;    // N9
+    QLabel* m_countLabel = nullptr;     // Label88a
+    QListView* m_grid = nullptr;        // ImageEnMView1
+    QProgressBar* m_progress = nullptr; // pb
+    QMenu* m_gridMenu = nullptr;        // PopupMenu1
+    QMenu* m_viewMenu = nullptr;        // PopupMenu3
+    QMenu* m_exportMenu = nullptr;      // PopupMenu2
+    QAction* m_shuffleAction = nullptr; // N9
     platform::GlobalHotKey* m_hotKey = nullptr;
 };
 

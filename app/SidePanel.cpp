@@ -13,8 +13,7 @@ SidePanel::SidePanel(const QString& caption, QWidget* content, QWidget* parent)
     : QFrame(parent)
     , m_content(content)
     , m_caption(new QLabel(caption, this))
-    , m_toggle(new QToolButton(this))
-{
+    , m_toggle(new QToolButton(this)) {
     setFrameShape(QFrame::StyledPanel);
 
     auto* bar = new QWidget(this);
@@ -42,8 +41,7 @@ SidePanel::SidePanel(const QString& caption, QWidget* content, QWidget* parent)
     connect(m_toggle, &QToolButton::clicked, this, [this] { setRolledUp(!m_rolledUp); });
 }
 
-void SidePanel::setRolledUp(bool rolledUp)
-{
+void SidePanel::setRolledUp(bool rolledUp) {
     if (rolledUp == m_rolledUp)
         return;
     m_rolledUp = rolledUp;

@@ -15,8 +15,7 @@ namespace tarvolin::app {
 SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_picture(picture())
-    , m_caption(tr("正在启动，请稍候……"))
-{
+    , m_caption(tr("正在启动，请稍候……")) {
     setObjectName(u"TFormstar"_s);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(PictureSize);
@@ -26,8 +25,7 @@ SplashWindow::SplashWindow(QWidget* parent)
     }
 }
 
-QPixmap SplashWindow::picture()
-{
+QPixmap SplashWindow::picture() {
     QPixmap pixmap(PictureSize);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -94,8 +92,7 @@ QPixmap SplashWindow::picture()
     return pixmap;
 }
 
-void SplashWindow::paintEvent(QPaintEvent*)
-{
+void SplashWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawPixmap(0, 0, m_picture);
     // The one-line caption sits on the picture without a background of its own.

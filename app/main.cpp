@@ -14,8 +14,7 @@ namespace {
 constexpr int SplashMs = 2000;
 }
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     app::Application application(argc, argv);
 
     auto splash = std::make_unique<app::SplashWindow>();
@@ -35,8 +34,9 @@ int main(int argc, char* argv[])
                                                    application.arguments().mid(1));
     } catch (const std::exception& error) {
         splash.reset();
-        QMessageBox::critical(nullptr, app::Application::ProductTitle,
-                              QCoreApplication::translate("main", "程序无法启动：%1").arg(app::messageOf(error)));
+        QMessageBox::critical(
+            nullptr, app::Application::ProductTitle,
+            QCoreApplication::translate("main", "程序无法启动：%1").arg(app::messageOf(error)));
         return 1;
     }
     splash.reset();

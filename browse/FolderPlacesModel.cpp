@@ -13,8 +13,7 @@ namespace tarvolin::browse {
 
 namespace {
 
-QString labelFor(const FolderRoot& root)
-{
+QString labelFor(const FolderRoot& root) {
     const QString name = QFileInfo(root.path).fileName();
     switch (root.kind) {
     case FolderRoot::Kind::Home:
@@ -22,15 +21,15 @@ QString labelFor(const FolderRoot& root)
     case FolderRoot::Kind::Volume:
         return name.isEmpty() ? root.path : name;
     case FolderRoot::Kind::NetworkShare:
-        return QCoreApplication::translate("FolderPlacesModel", "%1（网络共享）").arg(name.isEmpty() ? root.path : name);
+        return QCoreApplication::translate("FolderPlacesModel", "%1（网络共享）")
+            .arg(name.isEmpty() ? root.path : name);
     case FolderRoot::Kind::Other:
         break;
     }
     return QDir::toNativeSeparators(root.path);
 }
 
-QIcon iconFor(FolderRoot::Kind kind)
-{
+QIcon iconFor(FolderRoot::Kind kind) {
     static const QFileIconProvider provider;
     switch (kind) {
     case FolderRoot::Kind::Home:
@@ -49,13 +48,11 @@ QIcon iconFor(FolderRoot::Kind kind)
 
 FolderPlacesModel::FolderPlacesModel(QFileSystemModel* source, QObject* parent)
     : QAbstractItemModel(parent)
-    , m_source(source)
-{
+    , m_source(source) {
     connectSource();
 }
 
-void FolderPlacesModel::setRoots(const std::vector<FolderRoot>& roots)
-{
+void FolderPlacesModel::setRoots(const std::vector<FolderRoot>& roots) {
     beginResetModel();
     m_roots.clear();
     m_rootIndexes.clear();
@@ -68,8 +65,7 @@ void FolderPlacesModel::setRoots(const std::vector<FolderRoot>& roots)
     endResetModel();
 }
 
-void FolderPlacesModel::addRoot(const FolderRoot& root)
-{
+void FolderPlacesModel::addRoot(const FolderRoot& root) {
     const int row = int(m_roots.size());
     beginInsertRows({}, row, row);
     m_roots.push_back({QDir::cleanPath(root.path), root.kind});
@@ -77,8 +73,7 @@ void FolderPlacesModel::addRoot(const FolderRoot& root)
     endInsertRows();
 }
 
-int FolderPlacesModel::rootFor(const QString& path) const
-{
+int FolderPlacesModel::rootFor(const QString& path) const {
     const QString clean = QDir::cleanPath(path);
     int best = -1;
     for (int i = 0; i < int(m_roots.size()); ++i) {
@@ -90,8 +85,7 @@ int FolderPlacesModel::rootFor(const QString& path) const
     return best;
 }
 
-quintptr FolderPlacesModel::idForSourceParent(const QModelIndex& sourceParent) const
-{
+quintptr FolderPlacesModel::idForSourceParent(const QModelIndex& sourceParent) const {
     const QString path = m_source->filePath(sourceParent);
     auto it = m_idsByPath.constFind(path);
     if (it != m_idsByPath.constEnd() && m_parents.value(*it) == sourceParent)
@@ -102,8 +96,7 @@ quintptr FolderPlacesModel::idForSourceParent(const QModelIndex& sourceParent) c
     return id;
 }
 
-QModelIndex FolderPlacesModel::mapToSource(const QModelIndex& index) const
-{
+QModelIndex FolderPlacesModel::mapToSource(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this)
         return {};
     if (index.internalId() == TopLevel) {
@@ -118,8 +111,7 @@ QModelIndex FolderPlacesModel::mapToSource(const QModelIndex& index) const
     return m_source->index(index.row(), index.column(), sourceParent);
 }
 
-QModelIndex FolderPlacesModel::mapFromSource(const QModelIndex& sourceIndex) const
-{
+QModelIndex FolderPlacesModel::mapFromSource(const QModelIndex& sourceIndex) const {
     if (!sourceIndex.isValid())
         return {};
     const QString path = QDir::cleanPath(m_source->filePath(sourceIndex));
@@ -132,20 +124,17 @@ QModelIndex FolderPlacesModel::mapFromSource(const QModelIndex& sourceIndex) con
     return createIndex(sourceIndex.row(), sourceIndex.column(), idForSourceParent(sourceIndex.parent()));
 }
 
-QModelIndex FolderPlacesModel::indexForPath(const QString& path) const
-{
+QModelIndex FolderPlacesModel::indexForPath(const QString& path) const {
     if (rootFor(path) < 0)
         return {};
     return mapFromSource(m_source->index(QDir::cleanPath(path)));
 }
 
-QString FolderPlacesModel::pathOf(const QModelIndex& index) const
-{
+QString FolderPlacesModel::pathOf(const QModelIndex& index) const {
     return QDir::cleanPath(m_source->filePath(mapToSource(index)));
 }
 
-QModelIndex FolderPlacesModel::index(int row, int column, const QModelIndex& parent) const
-{
+QModelIndex FolderPlacesModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= columnCount(parent) || row >= rowCount(parent))
         return {};
     if (!parent.isValid())
@@ -154,15 +143,13 @@ QModelIndex FolderPlacesModel::index(int row, int column, const QModelIndex& par
     return createIndex(row, column, idForSourceParent(sourceParent));
 }
 
-QModelIndex FolderPlacesModel::parent(const QModelIndex& child) const
-{
+QModelIndex FolderPlacesModel::parent(const QModelIndex& child) const {
     if (!child.isValid() || child.internalId() == TopLevel)
         return {};
     return mapFromSource(m_parents.value(child.internalId()));
 }
 
-int FolderPlacesModel::rowCount(const QModelIndex& parent) const
-{
+int FolderPlacesModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid())
         return int(m_roots.size());
     if (parent.column() > 0)
@@ -170,31 +157,26 @@ int FolderPlacesModel::rowCount(const QModelIndex& parent) const
     return m_source->rowCount(mapToSource(parent));
 }
 
-int FolderPlacesModel::columnCount(const QModelIndex&) const
-{
+int FolderPlacesModel::columnCount(const QModelIndex&) const {
     return 1;
 }
 
-bool FolderPlacesModel::hasChildren(const QModelIndex& parent) const
-{
+bool FolderPlacesModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid())
         return !m_roots.empty();
     return m_source->hasChildren(mapToSource(parent));
 }
 
-bool FolderPlacesModel::canFetchMore(const QModelIndex& parent) const
-{
+bool FolderPlacesModel::canFetchMore(const QModelIndex& parent) const {
     return parent.isValid() && m_source->canFetchMore(mapToSource(parent));
 }
 
-void FolderPlacesModel::fetchMore(const QModelIndex& parent)
-{
+void FolderPlacesModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid())
         m_source->fetchMore(mapToSource(parent));
 }
 
-QVariant FolderPlacesModel::data(const QModelIndex& index, int role) const
-{
+QVariant FolderPlacesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     if (index.internalId() == TopLevel && index.row() < int(m_roots.size())) {
@@ -213,15 +195,13 @@ QVariant FolderPlacesModel::data(const QModelIndex& index, int role) const
     return m_source->data(mapToSource(index), role);
 }
 
-Qt::ItemFlags FolderPlacesModel::flags(const QModelIndex& index) const
-{
+Qt::ItemFlags FolderPlacesModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-bool FolderPlacesModel::mapParent(const QModelIndex& sourceParent, QModelIndex* proxyParent) const
-{
+bool FolderPlacesModel::mapParent(const QModelIndex& sourceParent, QModelIndex* proxyParent) const {
     if (!sourceParent.isValid())
         return false;
     const QString path = QDir::cleanPath(m_source->filePath(sourceParent));
@@ -231,8 +211,7 @@ bool FolderPlacesModel::mapParent(const QModelIndex& sourceParent, QModelIndex* 
     return proxyParent->isValid();
 }
 
-void FolderPlacesModel::connectSource()
-{
+void FolderPlacesModel::connectSource() {
     // Each source change below a root is passed on under the matching proxy parent; changes
     // elsewhere in the file system are not shown and not passed on.
     connect(m_source, &QAbstractItemModel::rowsAboutToBeInserted, this,

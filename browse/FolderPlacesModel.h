@@ -5,7 +5,6 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QPersistentModelIndex>
-
 #include <vector>
 
 class QFileSystemModel;

@@ -15,8 +15,7 @@ namespace tarvolin::browse {
 FolderTree::FolderTree(QWidget* parent)
     : QTreeView(parent)
     , m_model(new QFileSystemModel(this))
-    , m_places(new FolderPlacesModel(m_model, this))
-{
+    , m_places(new FolderPlacesModel(m_model, this)) {
     m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     m_model->setReadOnly(true);
     m_model->setRootPath(u"/"_s);
@@ -40,14 +39,12 @@ FolderTree::FolderTree(QWidget* parent)
         expand(m_places->index(0, 0));
 }
 
-QString FolderTree::selectedFolder() const
-{
+QString FolderTree::selectedFolder() const {
     const QModelIndex current = currentIndex();
     return current.isValid() ? m_places->pathOf(current) : QString();
 }
 
-void FolderTree::selectFolder(const QString& path)
-{
+void FolderTree::selectFolder(const QString& path) {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
     // Show the folder among its siblings: the other customers' folders usually lie beside it.
     if (m_places->rootFor(clean) < 0) {

@@ -15,22 +15,17 @@ namespace tarvolin::data {
 
 Command::Command(Connection& connection, const QString& sql)
     : m_connection(connection)
-    , m_sql(sql)
-{
-}
+    , m_sql(sql) {}
 
-void Command::setParam(const QString& name, const std::optional<QString>& text)
-{
+void Command::setParam(const QString& name, const std::optional<QString>& text) {
     m_params.insert(name, textParameter(name, text));
 }
 
-void Command::setParam(const QString& name, qint64 number)
-{
+void Command::setParam(const QString& name, qint64 number) {
     m_params.insert(name, QVariant(number));
 }
 
-int Command::execute()
-{
+int Command::execute() {
     const QString context = QCoreApplication::translate("Query", "访问数据库“%1”时出错。")
                                 .arg(QDir::toNativeSeparators(m_connection.filePath()));
     QSqlQuery query(m_connection.database());
@@ -39,7 +34,8 @@ int Command::execute()
     for (const QString& name : placeholderNames(m_sql)) {
         const auto it = m_params.constFind(name);
         if (it == m_params.constEnd())
-            throw DatabaseError(context, QCoreApplication::translate("Query", "没有给出参数“%1”的值。").arg(name));
+            throw DatabaseError(context,
+                                QCoreApplication::translate("Query", "没有给出参数“%1”的值。").arg(name));
         query.bindValue(u":"_s + name, *it);
     }
     if (!query.exec())

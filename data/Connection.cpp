@@ -8,7 +8,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
-
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -17,19 +16,16 @@ namespace tarvolin::data {
 
 namespace {
 
-QString tr(const char* text)
-{
+QString tr(const char* text) {
     return QCoreApplication::translate("Connection", text);
 }
 
-QString nextConnectionName()
-{
+QString nextConnectionName() {
     static std::atomic<int> counter{0};
     return u"tarvolin-%1"_s.arg(counter.fetch_add(1) + 1);
 }
 
-void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& context)
-{
+void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& context) {
     QSqlQuery query(db);
     if (!query.exec(sql))
         DatabaseError::raise(context, query.lastError());
@@ -38,27 +34,23 @@ void execOrThrow(QSqlDatabase& db, const QString& sql, const QString& context)
 } // namespace
 
 Connection::Connection()
-    : m_name(nextConnectionName())
-{
-}
+    : m_name(nextConnectionName()) {}
 
 Connection::Connection(const QString& filePath)
-    : Connection()
-{
+    : Connection() {
     open(filePath);
 }
 
-Connection::~Connection()
-{
+Connection::~Connection() {
     close();
 }
 
-void Connection::open(const QString& filePath)
-{
+void Connection::open(const QString& filePath) {
     close();
 
     const QFileInfo info(filePath);
-    const QString context = tr("无法打开数据库文件“%1”。").arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+    const QString context =
+        tr("无法打开数据库文件“%1”。").arg(QDir::toNativeSeparators(info.absoluteFilePath()));
     if (!info.exists())
         throw DatabaseError(context, tr("文件不存在。"));
     if (!info.isFile())
@@ -92,8 +84,7 @@ void Connection::open(const QString& filePath)
     m_filePath = info.absoluteFilePath();
 }
 
-void Connection::close()
-{
+void Connection::close() {
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -104,52 +95,47 @@ void Connection::close()
     m_filePath.clear();
 }
 
-bool Connection::isOpen() const
-{
+bool Connection::isOpen() const {
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
 }
 
-QSqlDatabase Connection::database() const
-{
+QSqlDatabase Connection::database() const {
     requireOpen();
     return QSqlDatabase::database(m_name, false);
 }
 
-void Connection::requireOpen() const
-{
+void Connection::requireOpen() const {
     if (!isOpen())
         throw DatabaseError(tr("数据库尚未连接。"), QString());
 }
 
-void Connection::beginTransaction()
-{
+void Connection::beginTransaction() {
     QSqlDatabase db = database();
     if (!db.transaction())
-        DatabaseError::raise(tr("无法在“%1”中开始事务。").arg(QDir::toNativeSeparators(m_filePath)), db.lastError());
+        DatabaseError::raise(tr("无法在“%1”中开始事务。").arg(QDir::toNativeSeparators(m_filePath)),
+                             db.lastError());
 }
 
-void Connection::commit()
-{
+void Connection::commit() {
     QSqlDatabase db = database();
     if (!db.commit())
-        DatabaseError::raise(tr("无法把修改写入“%1”。").arg(QDir::toNativeSeparators(m_filePath)), db.lastError());
+        DatabaseError::raise(tr("无法把修改写入“%1”。").arg(QDir::toNativeSeparators(m_filePath)),
+                             db.lastError());
 }
 
-void Connection::rollback()
-{
+void Connection::rollback() {
     QSqlDatabase db = database();
     if (!db.rollback())
-        DatabaseError::raise(tr("无法撤销对“%1”的修改。").arg(QDir::toNativeSeparators(m_filePath)), db.lastError());
+        DatabaseError::raise(tr("无法撤销对“%1”的修改。").arg(QDir::toNativeSeparators(m_filePath)),
+                             db.lastError());
 }
 
 Transaction::Transaction(Connection& connection)
-    : m_connection(connection)
-{
+    : m_connection(connection) {
     m_connection.beginTransaction();
 }
 
-Transaction::~Transaction()
-{
+Transaction::~Transaction() {
     if (m_done)
         return;
     try {
@@ -159,8 +145,7 @@ Transaction::~Transaction()
     }
 }
 
-void Transaction::commit()
-{
+void Transaction::commit() {
     m_connection.commit();
     m_done = true;
 }

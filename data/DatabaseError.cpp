@@ -12,23 +12,20 @@ namespace tarvolin::data {
 
 namespace {
 
-QString joined(const QString& context, const QString& engineText)
-{
+QString joined(const QString& context, const QString& engineText) {
     if (engineText.isEmpty())
         return context;
-    return context + u"\n\n"_s + QCoreApplication::translate("DatabaseError", "数据库引擎的说明：%1").arg(engineText);
+    return context + u"\n\n"_s +
+           QCoreApplication::translate("DatabaseError", "数据库引擎的说明：%1").arg(engineText);
 }
 
 } // namespace
 
 DatabaseError::DatabaseError(const QString& context, const QString& engineText)
     : Error(joined(context, engineText))
-    , m_engineText(engineText)
-{
-}
+    , m_engineText(engineText) {}
 
-void DatabaseError::raise(const QString& context, const QSqlError& error)
-{
+void DatabaseError::raise(const QString& context, const QSqlError& error) {
     QString engineText = error.databaseText().trimmed();
     if (engineText.isEmpty())
         engineText = error.text().trimmed();
@@ -43,12 +40,9 @@ void DatabaseError::raise(const QString& context, const QSqlError& error)
 FieldTooLongError::FieldTooLongError(const QString& column, int maxLength, const QString& engineText)
     : DatabaseError(describe(column, maxLength), engineText)
     , m_column(column)
-    , m_maxLength(maxLength)
-{
-}
+    , m_maxLength(maxLength) {}
 
-QString FieldTooLongError::describe(const QString& column, int maxLength)
-{
+QString FieldTooLongError::describe(const QString& column, int maxLength) {
     const QString caption = Schema::columnCaption(column);
     const QString field = caption == column ? column : u"%1（%2）"_s.arg(caption, column);
     return QCoreApplication::translate("DatabaseError",

@@ -10,7 +10,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -19,20 +18,17 @@ namespace tarvolin::data::DatabaseFiles {
 
 namespace {
 
-QString tr(const char* text)
-{
+QString tr(const char* text) {
     return QCoreApplication::translate("DatabaseFiles", text);
 }
 
-void run(QSqlDatabase& db, const QString& sql, const QString& context)
-{
+void run(QSqlDatabase& db, const QString& sql, const QString& context) {
     QSqlQuery query(db);
     if (!query.exec(sql))
         DatabaseError::raise(context, query.lastError());
 }
 
-void fill(QSqlDatabase& db, const SeedRows& seed, const QString& context)
-{
+void fill(QSqlDatabase& db, const SeedRows& seed, const QString& context) {
     QStringList columns;
     QStringList marks;
     for (int i = 0; i < seed.columns.size(); ++i) {
@@ -41,7 +37,7 @@ void fill(QSqlDatabase& db, const SeedRows& seed, const QString& context)
     }
     QSqlQuery query(db);
     if (!query.prepare(u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(seed.table, columns.join(u", "_s),
-                                                                     marks.join(u", "_s))))
+                                                                    marks.join(u", "_s))))
         DatabaseError::raise(context, query.lastError());
     for (const QVariantList& row : seed.rows) {
         for (int i = 0; i < row.size(); ++i)
@@ -53,8 +49,7 @@ void fill(QSqlDatabase& db, const SeedRows& seed, const QString& context)
 
 } // namespace
 
-void create(const DatabaseDef& database, const QString& filePath)
-{
+void create(const DatabaseDef& database, const QString& filePath) {
     const QString context = tr("无法创建数据库文件“%1”。").arg(QDir::toNativeSeparators(filePath));
     if (QFileInfo::exists(filePath))
         throw DatabaseError(context, tr("文件已经存在。"));
@@ -88,8 +83,7 @@ void create(const DatabaseDef& database, const QString& filePath)
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-bool matchesSchema(const DatabaseDef& database, const QString& filePath)
-{
+bool matchesSchema(const DatabaseDef& database, const QString& filePath) {
     static std::atomic<int> counter{0};
     const QString connectionName = u"tarvolin-inspect-%1"_s.arg(counter.fetch_add(1));
     QStringList existing;
@@ -99,7 +93,8 @@ bool matchesSchema(const DatabaseDef& database, const QString& filePath)
         db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
         if (db.open()) {
             QSqlQuery query(db);
-            if (query.exec(u"SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'"_s)) {
+            if (query.exec(
+                    u"SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite_%'"_s)) {
                 while (query.next())
                     existing << query.value(0).toString();
             }
@@ -113,8 +108,7 @@ bool matchesSchema(const DatabaseDef& database, const QString& filePath)
     return existing == wanted;
 }
 
-void createProgramFolder(const QString& programDir)
-{
+void createProgramFolder(const QString& programDir) {
     QDir dir(programDir);
     if (!dir.mkpath(u"."_s) || !dir.mkpath(ProgramFolder::EffectTemplateDir))
         throw Error(tr("无法创建程序文件夹“%1”。").arg(QDir::toNativeSeparators(programDir)));

@@ -11,8 +11,7 @@ using namespace Qt::StringLiterals;
 namespace tarvolin::data {
 
 // The names of the ":name" placeholders of a statement, outside quoted text.
-QStringList placeholderNames(const QString& sql)
-{
+QStringList placeholderNames(const QString& sql) {
     static const QRegularExpression pattern(u"'[^']*'|\"[^\"]*\"|:([A-Za-z_][A-Za-z0-9_]*)"_s);
     QStringList names;
     for (auto it = pattern.globalMatch(sql); it.hasNext();) {
@@ -23,27 +22,24 @@ QStringList placeholderNames(const QString& sql)
     return names;
 }
 
-
-QVariant nullTextValue()
-{
+QVariant nullTextValue() {
     return QVariant(QMetaType::fromType<QString>());
 }
 
-QVariant textValue(const QString& text)
-{
+QVariant textValue(const QString& text) {
     return text.isNull() ? QVariant(QString(u""_s)) : QVariant(text);
 }
 
-QVariant textParameter(const QString& name, const std::optional<QString>& text)
-{
+QVariant textParameter(const QString& name, const std::optional<QString>& text) {
     if (!text)
         return nullTextValue();
     if (text->size() > Query::MaxTextParameterLength)
-        throw DatabaseError(QCoreApplication::translate("Query", "查询参数“%1”最多只能有 %2 个字符，给出的内容有 %3 个字符。")
-                                .arg(name)
-                                .arg(Query::MaxTextParameterLength)
-                                .arg(text->size()),
-                            QString());
+        throw DatabaseError(
+            QCoreApplication::translate("Query", "查询参数“%1”最多只能有 %2 个字符，给出的内容有 %3 个字符。")
+                .arg(name)
+                .arg(Query::MaxTextParameterLength)
+                .arg(text->size()),
+            QString());
     return textValue(*text);
 }
 

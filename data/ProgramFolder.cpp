@@ -5,18 +5,14 @@
 
 namespace tarvolin::data {
 
-ProgramFolder ProgramFolder::ofApplication()
-{
+ProgramFolder ProgramFolder::ofApplication() {
     return ProgramFolder(QCoreApplication::applicationDirPath());
 }
 
 ProgramFolder::ProgramFolder(const QString& path)
-    : m_path(QDir::cleanPath(QDir(path).absolutePath()))
-{
-}
+    : m_path(QDir::cleanPath(QDir(path).absolutePath())) {}
 
-QString ProgramFolder::file(const QString& name) const
-{
+QString ProgramFolder::file(const QString& name) const {
     return QDir(m_path).filePath(name);
 }
 

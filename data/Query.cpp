@@ -20,8 +20,7 @@ namespace {
 const QString RowIdColumn = u"__rowid"_s;
 const QString DateTimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
 
-QString tr(const char* text)
-{
+QString tr(const char* text) {
     return QCoreApplication::translate("Query", text);
 }
 
@@ -29,39 +28,33 @@ QString tr(const char* text)
 
 Query::Query(Connection& connection, const QString& sql)
     : m_connection(connection)
-    , m_sql(sql)
-{
-}
+    , m_sql(sql) {}
 
-void Query::setSql(const QString& sql)
-{
+void Query::setSql(const QString& sql) {
     close();
     m_sql = sql;
 }
 
-void Query::setParam(const QString& name, const std::optional<QString>& text)
-{
+void Query::setParam(const QString& name, const std::optional<QString>& text) {
     m_params.insert(name, textParameter(name, text));
 }
 
-void Query::setParam(const QString& name, qint64 number)
-{
+void Query::setParam(const QString& name, qint64 number) {
     m_params.insert(name, QVariant(number));
 }
 
-QString Query::errorContext() const
-{
+QString Query::errorContext() const {
     return tr("访问数据库“%1”时出错。").arg(QDir::toNativeSeparators(m_connection.filePath()));
 }
 
-void Query::open()
-{
+void Query::open() {
     close();
 
     // Rows of "select * from <table>" without grouping map one to one onto table rows; remember
     // each row's rowid so that edits and deletes reach exactly that row.
-    static const QRegularExpression plainSelect(u"^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\b"_s,
-                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plainSelect(
+        u"^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\b"_s,
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression grouping(u"\\bgroup\\s+by\\b|\\bdistinct\\b|\\bjoin\\b"_s,
                                              QRegularExpression::CaseInsensitiveOption);
     QString statement = m_sql;
@@ -104,8 +97,7 @@ void Query::open()
     m_state = State::Browse;
 }
 
-void Query::close()
-{
+void Query::close() {
     m_columns.clear();
     m_rows.clear();
     m_current = -1;
@@ -114,46 +106,38 @@ void Query::close()
     m_state = State::Closed;
 }
 
-void Query::reopen()
-{
+void Query::reopen() {
     open();
 }
 
-int Query::recNo() const
-{
+int Query::recNo() const {
     return m_current < 0 ? 0 : m_current + 1;
 }
 
-bool Query::atEnd() const
-{
+bool Query::atEnd() const {
     return m_current < 0 || m_current >= rowCount();
 }
 
-void Query::first()
-{
+void Query::first() {
     m_current = m_rows.empty() ? -1 : 0;
 }
 
-void Query::next()
-{
+void Query::next() {
     if (m_current >= 0 && m_current < rowCount())
         ++m_current;
 }
 
-void Query::moveTo(int recNo)
-{
+void Query::moveTo(int recNo) {
     if (recNo < 1 || recNo > rowCount())
         throw DatabaseError(errorContext(), tr("没有第 %1 条记录。").arg(recNo));
     m_current = recNo - 1;
 }
 
-bool Query::hasColumn(const QString& column) const
-{
+bool Query::hasColumn(const QString& column) const {
     return m_columns.contains(column, Qt::CaseInsensitive);
 }
 
-int Query::columnIndex(const QString& column) const
-{
+int Query::columnIndex(const QString& column) const {
     // Field names compare without case, as the original engine did ("ID" and "id").
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
@@ -162,8 +146,7 @@ int Query::columnIndex(const QString& column) const
     throw DatabaseError(errorContext(), tr("结果中没有字段“%1”。").arg(column));
 }
 
-const QVector<QVariant>& Query::currentValues() const
-{
+const QVector<QVariant>& Query::currentValues() const {
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer;
     if (m_state == State::Closed)
@@ -173,44 +156,37 @@ const QVector<QVariant>& Query::currentValues() const
     return m_rows[std::size_t(m_current)].values;
 }
 
-QVariant Query::value(const QString& column) const
-{
+QVariant Query::value(const QString& column) const {
     const int index = columnIndex(column);
     return currentValues().at(index);
 }
 
-bool Query::isNull(const QString& column) const
-{
+bool Query::isNull(const QString& column) const {
     return value(column).isNull();
 }
 
-QString Query::text(const QString& column) const
-{
+QString Query::text(const QString& column) const {
     const QVariant v = value(column);
     return v.isNull() ? QString() : v.toString();
 }
 
-std::optional<QString> Query::textOrNull(const QString& column) const
-{
+std::optional<QString> Query::textOrNull(const QString& column) const {
     const QVariant v = value(column);
     if (v.isNull())
         return std::nullopt;
     return textValue(v.toString()).toString();
 }
 
-qint64 Query::integer(const QString& column) const
-{
+qint64 Query::integer(const QString& column) const {
     return value(column).toLongLong();
 }
 
-bool Query::boolean(const QString& column) const
-{
+bool Query::boolean(const QString& column) const {
     const QVariant v = value(column);
     return !v.isNull() && v.toLongLong() != 0;
 }
 
-QDateTime Query::dateTime(const QString& column) const
-{
+QDateTime Query::dateTime(const QString& column) const {
     const QVariant v = value(column);
     if (v.isNull())
         return {};
@@ -222,36 +198,31 @@ QDateTime Query::dateTime(const QString& column) const
     return parsed;
 }
 
-QByteArray Query::bytes(const QString& column) const
-{
+QByteArray Query::bytes(const QString& column) const {
     const QVariant v = value(column);
     return v.isNull() ? QByteArray() : v.toByteArray();
 }
 
-void Query::requireEditable() const
-{
+void Query::requireEditable() const {
     if (m_state == State::Closed)
         throw DatabaseError(errorContext(), tr("查询还没有打开，不能修改记录。"));
     if (m_table.isEmpty())
         throw DatabaseError(errorContext(), tr("这个查询的结果不能直接修改。"));
 }
 
-void Query::requireEditing() const
-{
+void Query::requireEditing() const {
     if (m_state != State::Edit && m_state != State::Insert)
         throw DatabaseError(errorContext(), tr("记录不在编辑状态。"));
 }
 
-void Query::append()
-{
+void Query::append() {
     requireEditable();
     m_buffer = QVector<QVariant>(m_columns.size());
     m_changed = QVector<bool>(m_columns.size(), false);
     m_state = State::Insert;
 }
 
-void Query::edit()
-{
+void Query::edit() {
     requireEditable();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
@@ -266,41 +237,34 @@ void Query::edit()
     m_state = State::Edit;
 }
 
-void Query::setValue(const QString& column, const QVariant& value)
-{
+void Query::setValue(const QString& column, const QVariant& value) {
     requireEditing();
     const int index = columnIndex(column);
     m_buffer[index] = value;
     m_changed[index] = true;
 }
 
-void Query::setText(const QString& column, const std::optional<QString>& text)
-{
+void Query::setText(const QString& column, const std::optional<QString>& text) {
     setValue(column, text ? textValue(*text) : nullTextValue());
 }
 
-void Query::setInteger(const QString& column, std::optional<qint64> number)
-{
+void Query::setInteger(const QString& column, std::optional<qint64> number) {
     setValue(column, number ? QVariant(*number) : QVariant(QMetaType::fromType<qint64>()));
 }
 
-void Query::setBoolean(const QString& column, bool value)
-{
+void Query::setBoolean(const QString& column, bool value) {
     setValue(column, QVariant(value ? 1 : 0));
 }
 
-void Query::setDateTime(const QString& column, const QDateTime& value)
-{
+void Query::setDateTime(const QString& column, const QDateTime& value) {
     setValue(column, value.isValid() ? QVariant(value.toString(DateTimeFormat)) : nullTextValue());
 }
 
-void Query::setBytes(const QString& column, const QByteArray& bytes)
-{
+void Query::setBytes(const QString& column, const QByteArray& bytes) {
     setValue(column, QVariant(bytes));
 }
 
-Query::Row Query::fetchRow(qint64 rowId) const
-{
+Query::Row Query::fetchRow(qint64 rowId) const {
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
     if (!query.prepare(u"SELECT * FROM "_s + m_table + u" WHERE rowid = :rowid"_s))
@@ -318,8 +282,7 @@ Query::Row Query::fetchRow(qint64 rowId) const
     return row;
 }
 
-void Query::post()
-{
+void Query::post() {
     requireEditing();
 
     QStringList columns;
@@ -340,8 +303,8 @@ void Query::post()
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << u":v%1"_s.arg(i);
-            statement = u"INSERT INTO "_s + m_table + u" (\""_s + columns.join(u"\", \""_s) + u"\") VALUES ("_s +
-                        marks.join(u", "_s) + u")"_s;
+            statement = u"INSERT INTO "_s + m_table + u" (\""_s + columns.join(u"\", \""_s) +
+                        u"\") VALUES ("_s + marks.join(u", "_s) + u")"_s;
         }
     } else {
         if (columns.isEmpty()) {
@@ -351,7 +314,8 @@ void Query::post()
         QStringList assignments;
         for (int i = 0; i < columns.size(); ++i)
             assignments << u"\"%1\" = :v%2"_s.arg(columns[i]).arg(i);
-        statement = u"UPDATE "_s + m_table + u" SET "_s + assignments.join(u", "_s) + u" WHERE rowid = :rowid"_s;
+        statement =
+            u"UPDATE "_s + m_table + u" SET "_s + assignments.join(u", "_s) + u" WHERE rowid = :rowid"_s;
     }
     if (!query.prepare(statement))
         DatabaseError::raise(errorContext(), query.lastError());
@@ -377,16 +341,14 @@ void Query::post()
     m_changed.clear();
 }
 
-void Query::cancel()
-{
+void Query::cancel() {
     if (m_state == State::Edit || m_state == State::Insert)
         m_state = State::Browse;
     m_buffer.clear();
     m_changed.clear();
 }
 
-void Query::deleteCurrent()
-{
+void Query::deleteCurrent() {
     requireEditable();
     cancel();
     if (atEnd())

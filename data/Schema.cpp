@@ -9,41 +9,32 @@ namespace tarvolin::data::Schema {
 
 namespace {
 
-ColumnDef counter(const QString& name)
-{
+ColumnDef counter(const QString& name) {
     return {name, ColumnType::Counter};
 }
-ColumnDef integer(const QString& name)
-{
+ColumnDef integer(const QString& name) {
     return {name, ColumnType::Integer};
 }
-ColumnDef number(const QString& name)
-{
+ColumnDef number(const QString& name) {
     return {name, ColumnType::Number};
 }
-ColumnDef text(const QString& name, int width)
-{
+ColumnDef text(const QString& name, int width) {
     return {name, ColumnType::Text, width};
 }
-ColumnDef longText(const QString& name)
-{
+ColumnDef longText(const QString& name) {
     return {name, ColumnType::LongText};
 }
-ColumnDef yesNo(const QString& name)
-{
+ColumnDef yesNo(const QString& name) {
     return {name, ColumnType::YesNo};
 }
-ColumnDef dateTime(const QString& name)
-{
+ColumnDef dateTime(const QString& name) {
     return {name, ColumnType::DateTime};
 }
-ColumnDef bytes(const QString& name)
-{
+ColumnDef bytes(const QString& name) {
     return {name, ColumnType::Bytes};
 }
 
-SeedRows list(const QString& table, const QString& column, const QStringList& entries)
-{
+SeedRows list(const QString& table, const QString& column, const QStringList& entries) {
     SeedRows seed{table, {column}, {}};
     for (const QString& entry : entries)
         seed.rows.push_back({entry});
@@ -51,20 +42,17 @@ SeedRows list(const QString& table, const QString& column, const QStringList& en
 }
 
 // The choice table of the selection database; the print database carries the same columns.
-std::vector<ColumnDef> picColumns()
-{
-    return {counter(u"id"_s),       text(u"kehuid"_s, 50), text(u"fname"_s, 50),  text(u"yongtu"_s, 100),
-            text(u"xiugai"_s, 255), longText(u"beizhu"_s), text(u"dalei"_s, 50),  yesNo(u"drend"_s),
-            text(u"member"_s, 50),  text(u"name"_s, 8),    text(u"namev"_s, 8),   dateTime(u"qujiandate"_s)};
+std::vector<ColumnDef> picColumns() {
+    return {counter(u"id"_s),       text(u"kehuid"_s, 50), text(u"fname"_s, 50), text(u"yongtu"_s, 100),
+            text(u"xiugai"_s, 255), longText(u"beizhu"_s), text(u"dalei"_s, 50), yesNo(u"drend"_s),
+            text(u"member"_s, 50),  text(u"name"_s, 8),    text(u"namev"_s, 8),  dateTime(u"qujiandate"_s)};
 }
 
-QString quoted(const QString& identifier)
-{
+QString quoted(const QString& identifier) {
     return u"\""_s + identifier + u"\""_s;
 }
 
-QString columnSql(const ColumnDef& column)
-{
+QString columnSql(const ColumnDef& column) {
     const QString name = quoted(column.name);
     switch (column.type) {
     case ColumnType::Counter:
@@ -75,7 +63,8 @@ QString columnSql(const ColumnDef& column)
         return name + u" NUMERIC"_s;
     case ColumnType::Text:
         // Named "<column>_max_<width>" so that a refusal can tell the user which limit was hit.
-        return name + u" TEXT COLLATE NOCASE CONSTRAINT "_s + quoted(u"%1_max_%2"_s.arg(column.name).arg(column.width)) +
+        return name + u" TEXT COLLATE NOCASE CONSTRAINT "_s +
+               quoted(u"%1_max_%2"_s.arg(column.name).arg(column.width)) +
                u" CHECK (length(%1) <= %2)"_s.arg(name).arg(column.width);
     case ColumnType::LongText:
         return name + u" TEXT COLLATE NOCASE"_s;
@@ -91,8 +80,7 @@ QString columnSql(const ColumnDef& column)
 
 } // namespace
 
-const DatabaseDef& settings()
-{
+const DatabaseDef& settings() {
     static const DatabaseDef def{
         u"sysset.dll"_s,
         {
@@ -101,19 +89,23 @@ const DatabaseDef& settings()
             {u"yongtu"_s, {counter(u"id"_s), text(u"yongtu"_s, 100)}, {}},
             {u"asize"_s, {counter(u"id"_s), text(u"asize"_s, 30)}, {}},
             {u"xiupian"_s, {counter(u"id"_s), text(u"xiangmu"_s, 100)}, {}},
-            {u"gs"_s, {counter(u"ID"_s), text(u"GSname"_s, 50), text(u"GStel"_s, 50), text(u"addr"_s, 50)}, {}},
+            {u"gs"_s,
+             {counter(u"ID"_s), text(u"GSname"_s, 50), text(u"GStel"_s, 50), text(u"addr"_s, 50)},
+             {}},
         },
         {
             // The grid cell holds a 128 x 140 thumbnail.
             {u"ths"_s, {u"w"_s, u"h"_s, u"luan"_s}, {{128, 140, 0}}},
             {u"dir1path"_s, {u"dir1"_s}, {{0}}},
-            {u"gs"_s, {u"GSname"_s, u"GStel"_s, u"addr"_s}, {{QString(u""_s), QString(u""_s), QString(u""_s)}}},
+            {u"gs"_s,
+             {u"GSname"_s, u"GStel"_s, u"addr"_s},
+             {{QString(u""_s), QString(u""_s), QString(u""_s)}}},
             list(u"yongtu"_s, u"yongtu"_s,
                  {u"放大"_s, u"相册"_s, u"摆台"_s, u"水晶"_s, u"写真集"_s, u"框画"_s, u"挂轴"_s, u"油画"_s,
                   u"台历"_s, u"海报"_s, u"钱包照"_s, u"证件照"_s}),
             list(u"asize"_s, u"asize"_s,
-                 {u"5寸"_s, u"6寸"_s, u"7寸"_s, u"8寸"_s, u"10寸"_s, u"12寸"_s, u"14寸"_s, u"16寸"_s, u"18寸"_s,
-                  u"20寸"_s, u"24寸"_s, u"30寸"_s, u"36寸"_s}),
+                 {u"5寸"_s, u"6寸"_s, u"7寸"_s, u"8寸"_s, u"10寸"_s, u"12寸"_s, u"14寸"_s, u"16寸"_s,
+                  u"18寸"_s, u"20寸"_s, u"24寸"_s, u"30寸"_s, u"36寸"_s}),
             list(u"xiupian"_s, u"xiangmu"_s,
                  {u"去痘"_s, u"祛斑"_s, u"瘦脸"_s, u"瘦身"_s, u"美白"_s, u"磨皮"_s, u"去眼袋"_s, u"换背景"_s,
                   u"调色"_s, u"拉长腿"_s, u"合成"_s}),
@@ -121,24 +113,21 @@ const DatabaseDef& settings()
     return def;
 }
 
-const DatabaseDef& selection()
-{
-    static const DatabaseDef def{
-        u"ImageTag.dll"_s,
-        {
-            {u"pic"_s, picColumns(), {u"fname"_s}},
-            {u"miaoshu"_s,
-             {counter(u"id"_s), text(u"pic"_s, 150), longText(u"miaoshu"_s), text(u"sheyingshi"_s, 8),
-              dateTime(u"adate"_s)},
-             {u"pic"_s}},
-            {u"beizhu"_s, {counter(u"id"_s), longText(u"beizhu"_s)}, {}},
-        },
-        {}};
+const DatabaseDef& selection() {
+    static const DatabaseDef def{u"ImageTag.dll"_s,
+                                 {
+                                     {u"pic"_s, picColumns(), {u"fname"_s}},
+                                     {u"miaoshu"_s,
+                                      {counter(u"id"_s), text(u"pic"_s, 150), longText(u"miaoshu"_s),
+                                       text(u"sheyingshi"_s, 8), dateTime(u"adate"_s)},
+                                      {u"pic"_s}},
+                                     {u"beizhu"_s, {counter(u"id"_s), longText(u"beizhu"_s)}, {}},
+                                 },
+                                 {}};
     return def;
 }
 
-const DatabaseDef& print()
-{
+const DatabaseDef& print() {
     static const DatabaseDef def = [] {
         auto columns = picColumns();
         columns.push_back(bytes(u"logo"_s));
@@ -147,8 +136,7 @@ const DatabaseDef& print()
     return def;
 }
 
-const DatabaseDef& effectCatalogue()
-{
+const DatabaseDef& effectCatalogue() {
     static const DatabaseDef def{
         u"xiaoguomulu.dll"_s,
         {
@@ -162,8 +150,7 @@ const DatabaseDef& effectCatalogue()
     return def;
 }
 
-const DatabaseDef& effectTemplate()
-{
+const DatabaseDef& effectTemplate() {
     static const DatabaseDef def{
         u"xiaoguotu/*.dll"_s,
         {{u"a2"_s, {number(u"a"_s), integer(u"b"_s), longText(u"c"_s), bytes(u"d"_s)}, {}}},
@@ -171,28 +158,26 @@ const DatabaseDef& effectTemplate()
     return def;
 }
 
-std::vector<const DatabaseDef*> programDatabases()
-{
+std::vector<const DatabaseDef*> programDatabases() {
     return {&settings(), &selection(), &print(), &effectCatalogue()};
 }
 
-QStringList createStatements(const DatabaseDef& database)
-{
+QStringList createStatements(const DatabaseDef& database) {
     QStringList statements;
     for (const TableDef& table : database.tables) {
         QStringList columns;
         for (const ColumnDef& column : table.columns)
             columns << columnSql(column);
-        statements << u"CREATE TABLE "_s + quoted(table.name) + u" (\n    "_s + columns.join(u",\n    "_s) + u"\n)"_s;
+        statements << u"CREATE TABLE "_s + quoted(table.name) + u" (\n    "_s + columns.join(u",\n    "_s) +
+                          u"\n)"_s;
         for (const QString& column : table.indexed)
-            statements << u"CREATE INDEX "_s + quoted(table.name + u"_"_s + column) + u" ON "_s + quoted(table.name) +
-                              u" ("_s + quoted(column) + u")"_s;
+            statements << u"CREATE INDEX "_s + quoted(table.name + u"_"_s + column) + u" ON "_s +
+                              quoted(table.name) + u" ("_s + quoted(column) + u")"_s;
     }
     return statements;
 }
 
-std::optional<int> textWidth(const DatabaseDef& database, const QString& table, const QString& column)
-{
+std::optional<int> textWidth(const DatabaseDef& database, const QString& table, const QString& column) {
     for (const TableDef& t : database.tables) {
         if (t.name.compare(table, Qt::CaseInsensitive) != 0)
             continue;
@@ -204,8 +189,7 @@ std::optional<int> textWidth(const DatabaseDef& database, const QString& table, 
     return std::nullopt;
 }
 
-QString columnCaption(const QString& column)
-{
+QString columnCaption(const QString& column) {
     static const QHash<QString, const char*> captions{
         {u"fname"_s, QT_TRANSLATE_NOOP("Schema", "文件名")},
         {u"kehuid"_s, QT_TRANSLATE_NOOP("Schema", "客户编号")},

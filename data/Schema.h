@@ -3,14 +3,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <optional>
 #include <vector>
 
 namespace tarvolin::data {
 
 enum class ColumnType {
-    Counter,  // numbered by the engine, never written by the program
+    Counter, // numbered by the engine, never written by the program
     Integer,
     Number,   // may be empty
     Text,     // at most `width` characters, compared without letter case
@@ -23,7 +22,7 @@ enum class ColumnType {
 struct ColumnDef {
     QString name;
     ColumnType type;
-    int width = 0;      // Text only
+    int width = 0; // Text only
 };
 
 struct TableDef {

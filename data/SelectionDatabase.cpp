@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -19,13 +18,11 @@ namespace tarvolin::data::SelectionDatabase {
 
 namespace {
 
-QString tr(const char* text)
-{
+QString tr(const char* text) {
     return QCoreApplication::translate("SelectionDatabase", text);
 }
 
-void copyTemplate(const QString& photoFolder, const QString& templatePath, const QString& target)
-{
+void copyTemplate(const QString& photoFolder, const QString& templatePath, const QString& target) {
     const QString folder = QDir::toNativeSeparators(photoFolder);
     QFile source(templatePath);
     if (!source.open(QIODevice::ReadOnly))
@@ -41,7 +38,8 @@ void copyTemplate(const QString& photoFolder, const QString& templatePath, const
                         .arg(folder, temporary.errorString()));
     const QByteArray content = source.readAll();
     if (source.error() != QFileDevice::NoError)
-        throw Error(tr("无法读取模板“%1”（%2）。").arg(QDir::toNativeSeparators(templatePath), source.errorString()));
+        throw Error(
+            tr("无法读取模板“%1”（%2）。").arg(QDir::toNativeSeparators(templatePath), source.errorString()));
     if (temporary.write(content) != content.size() || !temporary.flush())
         throw Error(tr("无法在文件夹“%1”中写入选片记录文件 ImageTag.dll（%2）。请确认磁盘还有空间。")
                         .arg(folder, temporary.errorString()));
@@ -60,26 +58,24 @@ void copyTemplate(const QString& photoFolder, const QString& templatePath, const
     if (!moved)
         QFile::remove(temporaryPath);
     if (!moved && !QFileInfo::exists(target))
-        throw Error(tr("无法在文件夹“%1”中建立选片记录文件 ImageTag.dll（%2）。").arg(folder, renamed.errorString()));
+        throw Error(
+            tr("无法在文件夹“%1”中建立选片记录文件 ImageTag.dll（%2）。").arg(folder, renamed.errorString()));
 }
 
 } // namespace
 
-QString fileIn(const QString& photoFolder)
-{
+QString fileIn(const QString& photoFolder) {
     return QDir(photoFolder).filePath(ProgramFolder::SelectionTemplate);
 }
 
-void ensureIn(const QString& photoFolder, const QString& templatePath)
-{
+void ensureIn(const QString& photoFolder, const QString& templatePath) {
     const QString target = fileIn(photoFolder);
     if (!QFileInfo::exists(target))
         copyTemplate(photoFolder, templatePath, target);
     platform::setHiddenSystem(target);
 }
 
-void open(Connection& connection, const QString& photoFolder, const QString& templatePath)
-{
+void open(Connection& connection, const QString& photoFolder, const QString& templatePath) {
     ensureIn(photoFolder, templatePath);
     connection.switchTo(fileIn(photoFolder));
 }

@@ -1,6 +1,5 @@
 // The photo path passed by the file association, possibly cut at its spaces.
 #include "TestSupport.h"
-
 #include "app/CommandLine.h"
 
 #include <QDir>
@@ -22,15 +21,13 @@ private:
     QTemporaryDir m_dir;
 };
 
-void CommandLineTest::initTestCase()
-{
+void CommandLineTest::initTestCase() {
     QVERIFY(m_dir.isValid());
     test::writeFile(m_dir.filePath(u"13901999986-张 小丽/IMG 0001.jpg"_s), "x");
     test::writeFile(m_dir.filePath(u"plain/a.jpg"_s), "x");
 }
 
-void CommandLineTest::folderOfThePassedPhoto_data()
-{
+void CommandLineTest::folderOfThePassedPhoto_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("folder"); // relative to the test folder; empty: none
 
@@ -40,14 +37,13 @@ void CommandLineTest::folderOfThePassedPhoto_data()
     QTest::newRow("one argument") << QStringList{root + u"/plain/a.jpg"_s} << u"plain"_s;
     QTest::newRow("split at every space")
         << QStringList{root + u"/13901999986-张"_s, u"小丽/IMG"_s, u"0001.jpg"_s} << u"13901999986-张 小丽"_s;
-    QTest::newRow("quoted, one argument") << QStringList{root + u"/13901999986-张 小丽/IMG 0001.jpg"_s}
-                                          << u"13901999986-张 小丽"_s;
+    QTest::newRow("quoted, one argument")
+        << QStringList{root + u"/13901999986-张 小丽/IMG 0001.jpg"_s} << u"13901999986-张 小丽"_s;
     QTest::newRow("a folder itself") << QStringList{root + u"/plain"_s} << u"plain"_s;
     QTest::newRow("file URL") << QStringList{u"file://"_s + root + u"/plain/a.jpg"_s} << u"plain"_s;
 }
 
-void CommandLineTest::folderOfThePassedPhoto()
-{
+void CommandLineTest::folderOfThePassedPhoto() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, folder);
     const auto result = app::folderFromArguments(arguments);

@@ -1,6 +1,5 @@
 // The main window as a user meets it, driven offscreen through its named controls.
 #include "TestSupport.h"
-
 #include "app/ErrorBox.h"
 #include "app/MainWindow.h"
 #include "browse/FolderTree.h"
@@ -29,16 +28,14 @@ using namespace tarvolin;
 
 namespace {
 
-QStringList itemsOf(const QMenu* menu)
-{
+QStringList itemsOf(const QMenu* menu) {
     QStringList items;
     for (const QAction* action : menu->actions())
         items << (action->isSeparator() ? u"-"_s : action->objectName() + u' ' + action->text());
     return items;
 }
 
-void setHotKeyOption(const QString& programDir, bool on)
-{
+void setHotKeyOption(const QString& programDir, bool on) {
     data::Connection db(QDir(programDir).filePath(data::ProgramFolder::SettingsDatabase));
     data::Query row(db, u"select * from dir1path"_s);
     row.open();
@@ -72,8 +69,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_xdg;
 };
 
-void MainWindowTest::init()
-{
+void MainWindowTest::init() {
     m_program = std::make_unique<test::ProgramFolderFixture>();
     m_xdg = std::make_unique<QTemporaryDir>();
     // The association goes into throw-away desktop folders, never the tester's own.
@@ -81,21 +77,18 @@ void MainWindowTest::init()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_xdg->filePath(u"config"_s)));
 }
 
-void MainWindowTest::cleanup()
-{
+void MainWindowTest::cleanup() {
     m_program.reset();
     m_xdg.reset();
 }
 
-std::unique_ptr<app::MainWindow> MainWindowTest::makeWindow(const QStringList& arguments)
-{
+std::unique_ptr<app::MainWindow> MainWindowTest::makeWindow(const QStringList& arguments) {
     auto window = std::make_unique<app::MainWindow>(data::ProgramFolder(m_program->path()), arguments);
     window->resize(1200, 800);
     return window;
 }
 
-void MainWindowTest::showsItsControlsWithTheirTexts()
-{
+void MainWindowTest::showsItsControlsWithTheirTexts() {
     auto window = makeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -111,9 +104,9 @@ void MainWindowTest::showsItsControlsWithTheirTexts()
     for (const QString& edit : {u"Edit1"_s, u"Edit2"_s})
         QVERIFY(window->findChild<QWidget*>(edit));
 
-    const QList<std::pair<QString, QString>> buttons{{u"BitBtn1"_s, u"整体备注"_s}, {u"BitBtn3"_s, u"打印照片"_s},
-                                                     {u"BitBtn4"_s, u"倒出照片"_s}, {u"BitBtn5"_s, u"系统设置"_s},
-                                                     {u"Button1"_s, u"照片效果"_s}, {u"BitBtn6"_s, u"关于软件"_s}};
+    const QList<std::pair<QString, QString>> buttons{
+        {u"BitBtn1"_s, u"整体备注"_s}, {u"BitBtn3"_s, u"打印照片"_s}, {u"BitBtn4"_s, u"倒出照片"_s},
+        {u"BitBtn5"_s, u"系统设置"_s}, {u"Button1"_s, u"照片效果"_s}, {u"BitBtn6"_s, u"关于软件"_s}};
     int previousTop = -1;
     for (const auto& [name, caption] : buttons) {
         const auto* button = window->findChild<QPushButton*>(name);
@@ -127,25 +120,35 @@ void MainWindowTest::showsItsControlsWithTheirTexts()
     QCOMPARE(window->findChild<QPushButton*>(u"BitBtn7"_s)->text(), u"查看已选"_s);
 }
 
-void MainWindowTest::menusHoldEveryItemInOrder()
-{
+void MainWindowTest::menusHoldEveryItemInOrder() {
     auto window = makeWindow();
-    QCOMPARE(itemsOf(window->findChild<QMenu*>(u"PopupMenu1"_s)),
-             (QStringList{u"-"_s,           u"N1 选中该片"_s,    u"N2 不要该片"_s,
-                          u"-"_s,           u"N7 添加制作要求"_s, u"N10 修改制作要求"_s,
-                          u"-"_s,           u"N9 乱序排列"_s,    u"-"_s,
-                          u"N11 顺时针旋转"_s, u"N12 逆时针旋转"_s, u"-"_s,
-                          u"N28 重命名"_s,    u"-"_s,            u"N23 裁剪照片"_s,
-                          u"-"_s,           u"N31 倒出全部挑好的照片"_s, u"n32 倒出制作要求到Excel"_s,
-                          u"-"_s,           u"N21 全选"_s}));
+    QCOMPARE(itemsOf(window->findChild<QMenu*>(u"PopupMenu1"_s)), (QStringList{u"-"_s,
+                                                                               u"N1 选中该片"_s,
+                                                                               u"N2 不要该片"_s,
+                                                                               u"-"_s,
+                                                                               u"N7 添加制作要求"_s,
+                                                                               u"N10 修改制作要求"_s,
+                                                                               u"-"_s,
+                                                                               u"N9 乱序排列"_s,
+                                                                               u"-"_s,
+                                                                               u"N11 顺时针旋转"_s,
+                                                                               u"N12 逆时针旋转"_s,
+                                                                               u"-"_s,
+                                                                               u"N28 重命名"_s,
+                                                                               u"-"_s,
+                                                                               u"N23 裁剪照片"_s,
+                                                                               u"-"_s,
+                                                                               u"N31 倒出全部挑好的照片"_s,
+                                                                               u"n32 倒出制作要求到Excel"_s,
+                                                                               u"-"_s,
+                                                                               u"N21 全选"_s}));
     QCOMPARE(itemsOf(window->findChild<QMenu*>(u"PopupMenu3"_s)),
              (QStringList{u"N15 未选照片"_s, u"N16 已选照片"_s, u"-"_s, u"N18 返回混合区域"_s}));
     QCOMPARE(itemsOf(window->findChild<QMenu*>(u"PopupMenu2"_s)),
              (QStringList{u"N4 倒出选中的照片"_s, u"-"_s, u"EXCEL1 倒出制作要求到EXCEL"_s}));
 }
 
-void MainWindowTest::buttonsStayCentredAtEveryWidth()
-{
+void MainWindowTest::buttonsStayCentredAtEveryWidth() {
     auto window = makeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -156,14 +159,14 @@ void MainWindowTest::buttonsStayCentredAtEveryWidth()
     for (int width : {160, 222, 301, 455}) {
         splitter->setSizes({width, 1200 - width});
         QCoreApplication::processEvents();
-        for (const QString& name : {u"BitBtn1"_s, u"BitBtn3"_s, u"BitBtn4"_s, u"BitBtn5"_s, u"Button1"_s, u"BitBtn6"_s})
+        for (const QString& name :
+             {u"BitBtn1"_s, u"BitBtn3"_s, u"BitBtn4"_s, u"BitBtn5"_s, u"Button1"_s, u"BitBtn6"_s})
             QCOMPARE(window->findChild<QPushButton*>(name)->x(), (column->width() - 124) / 2);
         QCOMPARE(label->x(), (column->width() - label->width()) / 2);
     }
 }
 
-void MainWindowTest::shuffleItemFollowsTheHotKeyOption()
-{
+void MainWindowTest::shuffleItemFollowsTheHotKeyOption() {
     {
         auto window = makeWindow();
         QVERIFY(!window->hotKeyShuffle());
@@ -175,8 +178,7 @@ void MainWindowTest::shuffleItemFollowsTheHotKeyOption()
     QVERIFY(!window->findChild<QAction*>(u"N9"_s)->isVisible());
 }
 
-void MainWindowTest::panelWidthSurvivesARestartAndCloseWritesTheAssociation()
-{
+void MainWindowTest::panelWidthSurvivesARestartAndCloseWritesTheAssociation() {
     const QString setDat = m_program->file(u"Set.dat"_s);
     {
         auto window = makeWindow();
@@ -209,8 +211,7 @@ void MainWindowTest::panelWidthSurvivesARestartAndCloseWritesTheAssociation()
     QCOMPARE(window->leftPanelWidth(), 222);
 }
 
-void MainWindowTest::commandLinePhotoSelectsItsFolder()
-{
+void MainWindowTest::commandLinePhotoSelectsItsFolder() {
     QTemporaryDir photos;
     const QString folder = photos.filePath(u"13901999986-张 小丽 婚纱"_s);
     test::writeFile(folder + u"/IMG 0001.jpg"_s, "x");
@@ -225,8 +226,7 @@ void MainWindowTest::commandLinePhotoSelectsItsFolder()
     QTRY_COMPARE(tree->selectedFolder(), folder);
 }
 
-void MainWindowTest::settingsDatabaseThatCannotOpenNamesTheFile()
-{
+void MainWindowTest::settingsDatabaseThatCannotOpenNamesTheFile() {
     const QString settings = m_program->file(data::ProgramFolder::SettingsDatabase);
     for (const QByteArray& damage : {QByteArray(), QByteArray("this is not a database, it is a text file")}) {
         QFile::remove(settings);
@@ -236,13 +236,13 @@ void MainWindowTest::settingsDatabaseThatCannotOpenNamesTheFile()
             makeWindow();
             QFAIL("the window started without its settings database");
         } catch (const Error& error) {
-            QVERIFY2(error.message().contains(QDir::toNativeSeparators(settings)), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(settings)),
+                     qPrintable(error.message()));
         }
     }
 }
 
-void MainWindowTest::errorsReachTheStandardErrorBox()
-{
+void MainWindowTest::errorsReachTheStandardErrorBox() {
     QApplication::setApplicationDisplayName(u"Tarvolin 4.0"_s);
     QString seenTitle;
     QString seenText;

@@ -1,6 +1,5 @@
 // The folder tree's model: roots as top-level items, folders only, following the disk.
 #include "TestSupport.h"
-
 #include "browse/FolderPlacesModel.h"
 #include "browse/FolderTree.h"
 
@@ -17,8 +16,7 @@ using namespace tarvolin::browse;
 
 namespace {
 
-QStringList childNames(FolderPlacesModel& model, const QModelIndex& parent)
-{
+QStringList childNames(FolderPlacesModel& model, const QModelIndex& parent) {
     if (model.canFetchMore(parent))
         model.fetchMore(parent);
     QStringList names;
@@ -43,16 +41,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void FolderPlacesModelTest::init()
-{
+void FolderPlacesModelTest::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     for (const QString& file : {u"home/13901999986-张小丽/IMG_0001.jpg"_s, u"home/13902000000-李四/a.jpg"_s,
                                 u"home/.cache/x"_s, u"home/notes.txt"_s, u"share/retouch/b.jpg"_s})
         test::writeFile(m_dir->filePath(file), "x");
 }
 
-void FolderPlacesModelTest::rootsAreTopLevelWithTheirNames()
-{
+void FolderPlacesModelTest::rootsAreTopLevelWithTheirNames() {
     QFileSystemModel files;
     files.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     files.setRootPath(u"/"_s);
@@ -69,8 +65,7 @@ void FolderPlacesModelTest::rootsAreTopLevelWithTheirNames()
     QCOMPARE(model.rootFor(m_dir->path()), -1);
 }
 
-void FolderPlacesModelTest::listsFoldersOnlyAndFollowsTheDisk()
-{
+void FolderPlacesModelTest::listsFoldersOnlyAndFollowsTheDisk() {
     QFileSystemModel files;
     files.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     files.setRootPath(u"/"_s);
@@ -94,8 +89,7 @@ void FolderPlacesModelTest::listsFoldersOnlyAndFollowsTheDisk()
     QVERIFY(!model.indexForPath(m_dir->filePath(u"share/retouch"_s)).isValid());
 }
 
-void FolderPlacesModelTest::treeSelectsAFolderOutsideTheRoots()
-{
+void FolderPlacesModelTest::treeSelectsAFolderOutsideTheRoots() {
     FolderTree tree;
     QSignalSpy selected(&tree, &FolderTree::folderSelected);
     const QString folder = m_dir->filePath(u"share/retouch"_s);

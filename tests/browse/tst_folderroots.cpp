@@ -13,8 +13,7 @@ private slots:
     void rootsFromMounts();
 };
 
-void FolderRootsTest::rootsFromMounts()
-{
+void FolderRootsTest::rootsFromMounts() {
     const std::vector<MountPoint> mounts{
         {u"/"_s, u"ext4"_s},
         {u"/boot"_s, u"ext4"_s},

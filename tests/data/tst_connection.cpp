@@ -1,6 +1,5 @@
 // Opening database files shared, switching files, transactions, and the errors a user sees.
 #include "TestSupport.h"
-
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/ProgramFolder.h"
@@ -36,13 +35,11 @@ private:
     test::ProgramFolderFixture m_folder;
 };
 
-void ConnectionTest::initTestCase()
-{
+void ConnectionTest::initTestCase() {
     QVERIFY(m_folder.isValid());
 }
 
-QString ConnectionTest::copyOfTemplate(const QString& name)
-{
+QString ConnectionTest::copyOfTemplate(const QString& name) {
     const QString file = m_folder.file(name);
     QFile::remove(file);
     if (!QFile::copy(m_folder.file(ProgramFolder::SelectionTemplate), file))
@@ -50,15 +47,13 @@ QString ConnectionTest::copyOfTemplate(const QString& name)
     return file;
 }
 
-int ConnectionTest::picRows(Connection& db)
-{
+int ConnectionTest::picRows(Connection& db) {
     Query query(db, u"select * from pic"_s);
     query.open();
     return query.rowCount();
 }
 
-void ConnectionTest::twoConnectionsShareOneFile()
-{
+void ConnectionTest::twoConnectionsShareOneFile() {
     const QString file = copyOfTemplate(u"shared.dll"_s);
     Connection first(file);
     Connection second(file);
@@ -80,8 +75,7 @@ void ConnectionTest::twoConnectionsShareOneFile()
     QCOMPARE(rows.text(u"dalei"_s), u"相册"_s);
 }
 
-void ConnectionTest::lockedFileGivesClearError()
-{
+void ConnectionTest::lockedFileGivesClearError() {
     const QString file = copyOfTemplate(u"locked.dll"_s);
     Connection holder(file);
     Connection waiter;
@@ -102,8 +96,7 @@ void ConnectionTest::lockedFileGivesClearError()
     QCOMPARE(picRows(waiter), 0);
 }
 
-void ConnectionTest::openFailureNamesTheFile_data()
-{
+void ConnectionTest::openFailureNamesTheFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("isFolder");
@@ -113,8 +106,7 @@ void ConnectionTest::openFailureNamesTheFile_data()
     QTest::newRow("folder") << u"folder.dll"_s << QByteArray() << true;
 }
 
-void ConnectionTest::openFailureNamesTheFile()
-{
+void ConnectionTest::openFailureNamesTheFile() {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(bool, isFolder);
@@ -139,8 +131,7 @@ void ConnectionTest::openFailureNamesTheFile()
         QVERIFY(!QFile::exists(path));
 }
 
-void ConnectionTest::switchToAnotherFile()
-{
+void ConnectionTest::switchToAnotherFile() {
     const QString a = copyOfTemplate(u"a.dll"_s);
     const QString b = copyOfTemplate(u"b.dll"_s);
     Connection db(a);
@@ -160,8 +151,7 @@ void ConnectionTest::switchToAnotherFile()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, picRows(db));
 }
 
-void ConnectionTest::transactionRollsBackUnlessCommitted()
-{
+void ConnectionTest::transactionRollsBackUnlessCommitted() {
     const QString file = copyOfTemplate(u"tx.dll"_s);
     Connection db(file);
     auto addTwo = [&db](bool commit) {

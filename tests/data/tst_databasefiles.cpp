@@ -1,6 +1,5 @@
 // The database files of the program folder, as the build step lays them out.
 #include "TestSupport.h"
-
 #include "data/DatabaseFiles.h"
 #include "data/ProgramFolder.h"
 #include "data/Schema.h"
@@ -23,22 +22,19 @@ namespace {
 class RawDatabase {
 public:
     explicit RawDatabase(const QString& path)
-        : m_name(u"raw-"_s + path)
-    {
+        : m_name(u"raw-"_s + path) {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
         db.setDatabaseName(path);
         db.open();
     }
-    ~RawDatabase()
-    {
+    ~RawDatabase() {
         QSqlDatabase::database(m_name, false).close();
         QSqlDatabase::removeDatabase(m_name);
     }
 
     QSqlDatabase db() const { return QSqlDatabase::database(m_name); }
 
-    QStringList columns(const QString& table) const
-    {
+    QStringList columns(const QString& table) const {
         QSqlQuery query(db());
         query.exec(u"PRAGMA table_info(\"%1\")"_s.arg(table));
         QStringList names;
@@ -46,8 +42,7 @@ public:
             names << query.value(1).toString();
         return names;
     }
-    QStringList column(const QString& sql) const
-    {
+    QStringList column(const QString& sql) const {
         QSqlQuery query(db());
         query.exec(sql);
         QStringList values;
@@ -55,8 +50,7 @@ public:
             values << query.value(0).toString();
         return values;
     }
-    bool exec(const QString& sql) const
-    {
+    bool exec(const QString& sql) const {
         QSqlQuery query(db());
         return query.exec(sql);
     }
@@ -85,22 +79,20 @@ private:
     test::ProgramFolderFixture m_folder;
 };
 
-void DatabaseFilesTest::initTestCase()
-{
+void DatabaseFilesTest::initTestCase() {
     QVERIFY(m_folder.isValid());
     QVERIFY(QFileInfo(m_folder.file(ProgramFolder::EffectTemplateDir)).isDir());
 }
 
-void DatabaseFilesTest::everyTableHasItsColumns_data()
-{
+void DatabaseFilesTest::everyTableHasItsColumns_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("columns");
 
     const QString settings = ProgramFolder::SettingsDatabase;
     const QString selection = ProgramFolder::SelectionTemplate;
-    const QStringList pic{u"id"_s,     u"kehuid"_s, u"fname"_s,  u"yongtu"_s, u"xiugai"_s, u"beizhu"_s,
-                          u"dalei"_s,  u"drend"_s,  u"member"_s, u"name"_s,   u"namev"_s,  u"qujiandate"_s};
+    const QStringList pic{u"id"_s,    u"kehuid"_s, u"fname"_s,  u"yongtu"_s, u"xiugai"_s, u"beizhu"_s,
+                          u"dalei"_s, u"drend"_s,  u"member"_s, u"name"_s,   u"namev"_s,  u"qujiandate"_s};
     QTest::newRow("ths") << settings << u"ths"_s << QStringList{u"w"_s, u"h"_s, u"luan"_s};
     QTest::newRow("dir1path") << settings << u"dir1path"_s << QStringList{u"id"_s, u"dir1path"_s, u"dir1"_s};
     QTest::newRow("yongtu") << settings << u"yongtu"_s << QStringList{u"id"_s, u"yongtu"_s};
@@ -118,8 +110,7 @@ void DatabaseFilesTest::everyTableHasItsColumns_data()
                                    << QStringList{u"indexid"_s, u"pic"_s};
 }
 
-void DatabaseFilesTest::everyTableHasItsColumns()
-{
+void DatabaseFilesTest::everyTableHasItsColumns() {
     QFETCH(QString, file);
     QFETCH(QString, table);
     QFETCH(QStringList, columns);
@@ -127,8 +118,7 @@ void DatabaseFilesTest::everyTableHasItsColumns()
     QCOMPARE(db.columns(table), columns);
 }
 
-void DatabaseFilesTest::settingsComeWithTheirRowsAndLists()
-{
+void DatabaseFilesTest::settingsComeWithTheirRowsAndLists() {
     RawDatabase db(m_folder.file(ProgramFolder::SettingsDatabase));
     for (const QString& oneRow : {u"ths"_s, u"dir1path"_s, u"gs"_s})
         QCOMPARE(db.column(u"SELECT count(*) FROM "_s + oneRow), QStringList{u"1"_s});
@@ -139,15 +129,15 @@ void DatabaseFilesTest::settingsComeWithTheirRowsAndLists()
     for (const QString& expected : {u"放大"_s, u"相册"_s, u"摆台"_s, u"水晶"_s, u"写真集"_s})
         QVERIFY2(categories.contains(expected), qPrintable(expected));
     const QStringList sizes = db.column(u"SELECT asize FROM asize"_s);
-    for (const QString& expected : {u"5寸"_s, u"6寸"_s, u"7寸"_s, u"8寸"_s, u"10寸"_s, u"12寸"_s, u"16寸"_s, u"24寸"_s})
+    for (const QString& expected :
+         {u"5寸"_s, u"6寸"_s, u"7寸"_s, u"8寸"_s, u"10寸"_s, u"12寸"_s, u"16寸"_s, u"24寸"_s})
         QVERIFY2(sizes.contains(expected), qPrintable(expected));
     const QStringList retouch = db.column(u"SELECT xiangmu FROM xiupian"_s);
     for (const QString& expected : {u"去痘"_s, u"瘦脸"_s, u"美白"_s, u"换背景"_s})
         QVERIFY2(retouch.contains(expected), qPrintable(expected));
 }
 
-void DatabaseFilesTest::selectionTemplateIsEmpty()
-{
+void DatabaseFilesTest::selectionTemplateIsEmpty() {
     RawDatabase db(m_folder.file(ProgramFolder::SelectionTemplate));
     for (const QString& table : {u"pic"_s, u"miaoshu"_s, u"beizhu"_s})
         QCOMPARE(db.column(u"SELECT count(*) FROM "_s + table), QStringList{u"0"_s});
@@ -155,8 +145,7 @@ void DatabaseFilesTest::selectionTemplateIsEmpty()
     QCOMPARE(db.column(u"PRAGMA journal_mode"_s), QStringList{u"delete"_s});
 }
 
-void DatabaseFilesTest::engineRefusesOverLongTextFromAnyWriter()
-{
+void DatabaseFilesTest::engineRefusesOverLongTextFromAnyWriter() {
     QTemporaryDir dir;
     const QString file = dir.filePath(u"ImageTag.dll"_s);
     QVERIFY(QFile::copy(m_folder.file(ProgramFolder::SelectionTemplate), file));
@@ -167,8 +156,7 @@ void DatabaseFilesTest::engineRefusesOverLongTextFromAnyWriter()
     QCOMPARE(db.column(u"SELECT count(*) FROM pic WHERE xiugai IS NULL"_s), QStringList{u"1"_s});
 }
 
-void DatabaseFilesTest::layingOutAgainKeepsTheStudiosData()
-{
+void DatabaseFilesTest::layingOutAgainKeepsTheStudiosData() {
     test::ProgramFolderFixture folder;
     {
         RawDatabase db(folder.file(ProgramFolder::SettingsDatabase));
@@ -180,8 +168,7 @@ void DatabaseFilesTest::layingOutAgainKeepsTheStudiosData()
     QVERIFY(!QFile::exists(folder.file(ProgramFolder::SettingsDatabase + u".old"_s)));
 }
 
-void DatabaseFilesTest::aFileWithOtherTablesIsReplacedAndKept()
-{
+void DatabaseFilesTest::aFileWithOtherTablesIsReplacedAndKept() {
     test::ProgramFolderFixture folder;
     const QString file = folder.file(ProgramFolder::PrintDatabase);
     {

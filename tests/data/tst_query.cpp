@@ -1,6 +1,5 @@
 // The result set and command over a real selection database in a temporary folder.
 #include "TestSupport.h"
-
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
@@ -39,8 +38,7 @@ private:
     std::unique_ptr<Connection> m_db;
 };
 
-void QueryTest::init()
-{
+void QueryTest::init() {
     m_folder = std::make_unique<test::ProgramFolderFixture>();
     QVERIFY(m_folder->isValid());
     // Work on a copy, as the program does: the template itself is never opened.
@@ -49,14 +47,12 @@ void QueryTest::init()
     m_db = std::make_unique<Connection>(file);
 }
 
-void QueryTest::cleanup()
-{
+void QueryTest::cleanup() {
     m_db.reset();
     m_folder.reset();
 }
 
-void QueryTest::addPic(const QString& fname, const std::optional<QString>& dalei)
-{
+void QueryTest::addPic(const QString& fname, const std::optional<QString>& dalei) {
     Query pic(*m_db, u"select * from pic where fname=:a1"_s);
     pic.setParam(u"a1"_s, fname);
     pic.open();
@@ -66,8 +62,7 @@ void QueryTest::addPic(const QString& fname, const std::optional<QString>& dalei
     pic.post();
 }
 
-void QueryTest::nullAndEmptyTextStayApart()
-{
+void QueryTest::nullAndEmptyTextStayApart() {
     addPic(u"a.jpg"_s, std::nullopt);
     addPic(u"b.jpg"_s, u""_s);
 
@@ -95,8 +90,7 @@ void QueryTest::nullAndEmptyTextStayApart()
     QCOMPARE(empty.rowCount(), 0);
 }
 
-void QueryTest::textParameterOver255IsRefused()
-{
+void QueryTest::textParameterOver255IsRefused() {
     Query query(*m_db, u"select * from pic where fname=:f1"_s);
     query.setParam(u"f1"_s, QString(255, u'x'));
     query.open();
@@ -105,8 +99,7 @@ void QueryTest::textParameterOver255IsRefused()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, command.setParam(u"f1"_s, QString(256, u'x')));
 }
 
-void QueryTest::overLongValueIsRefusedWithoutPartialRow_data()
-{
+void QueryTest::overLongValueIsRefusedWithoutPartialRow_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<int>("limit");
@@ -119,8 +112,7 @@ void QueryTest::overLongValueIsRefusedWithoutPartialRow_data()
     QTest::newRow("miaoshu.pic") << u"miaoshu"_s << u"pic"_s << 150 << u"照片文件名"_s;
 }
 
-void QueryTest::overLongValueIsRefusedWithoutPartialRow()
-{
+void QueryTest::overLongValueIsRefusedWithoutPartialRow() {
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(int, limit);
@@ -155,8 +147,7 @@ void QueryTest::overLongValueIsRefusedWithoutPartialRow()
     QCOMPARE(query.rowCount(), 1);
 }
 
-void QueryTest::keysCompareWithoutCaseAndUseTheIndex()
-{
+void QueryTest::keysCompareWithoutCaseAndUseTheIndex() {
     addPic(u"IMG_0012.JPG"_s);
     addPic(u"img_0013.jpg"_s);
 
@@ -178,8 +169,7 @@ void QueryTest::keysCompareWithoutCaseAndUseTheIndex()
     QVERIFY2(detail.contains(u"pic_fname"_s), qPrintable(detail));
 }
 
-void QueryTest::appendEditPostAndDelete()
-{
+void QueryTest::appendEditPostAndDelete() {
     for (const QString& name : {u"1.jpg"_s, u"2.jpg"_s, u"3.jpg"_s})
         addPic(name);
 
@@ -227,8 +217,7 @@ void QueryTest::appendEditPostAndDelete()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, query.text(u"fname"_s));
 }
 
-void QueryTest::emptyOneRowTablePutIntoEditingStartsItsRow()
-{
+void QueryTest::emptyOneRowTablePutIntoEditingStartsItsRow() {
     Query remark(*m_db, u"select * from beizhu"_s);
     remark.open();
     QVERIFY(remark.isEmpty());
@@ -248,8 +237,7 @@ void QueryTest::emptyOneRowTablePutIntoEditingStartsItsRow()
     QCOMPARE(remark.text(u"beizhu"_s), u"改：只调亮室外的"_s);
 }
 
-void QueryTest::fieldsOfEveryKindRoundTrip()
-{
+void QueryTest::fieldsOfEveryKindRoundTrip() {
     const QDateTime pickUp(QDate(2026, 12, 24), QTime(9, 5, 33));
     const QString memo = QString(5000, u'长') + u"\r\n第二行"_s;
     Query query(*m_db, u"select * from pic"_s);
@@ -292,8 +280,7 @@ void QueryTest::fieldsOfEveryKindRoundTrip()
     QCOMPARE(printRows.bytes(u"logo"_s), jpeg);
 }
 
-void QueryTest::groupedResultCannotBeEdited()
-{
+void QueryTest::groupedResultCannotBeEdited() {
     addPic(u"a.jpg"_s);
     addPic(u"a.jpg"_s, u"放大"_s);
     Query names(*m_db, u"select fname from pic  group by fname"_s);

@@ -1,7 +1,6 @@
 // A photo folder gets its ImageTag.dll from the template, and never loses an existing one.
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
-
 #include "data/Connection.h"
 #include "data/Error.h"
 #include "data/ProgramFolder.h"
@@ -19,8 +18,7 @@ using namespace tarvolin::data;
 
 namespace {
 
-QByteArray contentOf(const QString& path)
-{
+QByteArray contentOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -44,13 +42,11 @@ private:
     test::ProgramFolderFixture m_program;
 };
 
-void SelectionDatabaseTest::initTestCase()
-{
+void SelectionDatabaseTest::initTestCase() {
     QVERIFY(m_program.isValid());
 }
 
-void SelectionDatabaseTest::folderWithoutFileGetsACopyOfTheTemplate()
-{
+void SelectionDatabaseTest::folderWithoutFileGetsACopyOfTheTemplate() {
     QTemporaryDir photos;
     test::writeFile(photos.filePath(u"IMG_0001.jpg"_s), "not decoded here");
 
@@ -77,8 +73,7 @@ void SelectionDatabaseTest::folderWithoutFileGetsACopyOfTheTemplate()
     QCOMPARE(empty.rowCount(), 0);
 }
 
-void SelectionDatabaseTest::existingFileIsNeverReplaced()
-{
+void SelectionDatabaseTest::existingFileIsNeverReplaced() {
     QTemporaryDir photos;
     Connection db;
     SelectionDatabase::open(db, photos.path(), templatePath());
@@ -102,8 +97,7 @@ void SelectionDatabaseTest::existingFileIsNeverReplaced()
     QCOMPARE(contentOf(odd), QByteArray("something else"));
 }
 
-void SelectionDatabaseTest::readOnlyFolderGivesClearError()
-{
+void SelectionDatabaseTest::readOnlyFolderGivesClearError() {
     QTemporaryDir photos;
     test::writeFile(photos.filePath(u"a.jpg"_s), "x");
     test::ReadOnlyFolder readOnly(photos.path());
@@ -114,14 +108,14 @@ void SelectionDatabaseTest::readOnlyFolderGivesClearError()
         SelectionDatabase::ensureIn(photos.path(), templatePath());
         QFAIL("wrote into a read-only folder");
     } catch (const Error& error) {
-        QVERIFY2(error.message().contains(QDir::toNativeSeparators(photos.path())), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(photos.path())),
+                 qPrintable(error.message()));
         QVERIFY2(error.message().contains(u"只读"_s), qPrintable(error.message()));
     }
     QVERIFY(!QFile::exists(SelectionDatabase::fileIn(photos.path())));
 }
 
-void SelectionDatabaseTest::missingTemplateGivesClearError()
-{
+void SelectionDatabaseTest::missingTemplateGivesClearError() {
     QTemporaryDir photos;
     try {
         SelectionDatabase::ensureIn(photos.path(), photos.filePath(u"no-such-template.dll"_s));

@@ -1,6 +1,5 @@
 // Set.dat: the left panel's width, its default, and the rest of the file left alone.
 #include "TestSupport.h"
-
 #include "data/WindowOptions.h"
 
 #include <QFile>
@@ -21,8 +20,7 @@ private slots:
     void savedWidthSurvivesAndOtherKeysStay();
 };
 
-void WindowOptionsTest::leftWidthReadsDefault_data()
-{
+void WindowOptionsTest::leftWidthReadsDefault_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("expected");
 
@@ -33,8 +31,7 @@ void WindowOptionsTest::leftWidthReadsDefault_data()
     QTest::newRow("stored") << QByteArray("[Options]\r\nLeftWidth=318\r\n") << 318;
 }
 
-void WindowOptionsTest::leftWidthReadsDefault()
-{
+void WindowOptionsTest::leftWidthReadsDefault() {
     QFETCH(QByteArray, content);
     QFETCH(int, expected);
     QTemporaryDir dir;
@@ -44,8 +41,7 @@ void WindowOptionsTest::leftWidthReadsDefault()
     QCOMPARE(WindowOptions(path).leftWidth(), expected);
 }
 
-void WindowOptionsTest::savedWidthSurvivesAndOtherKeysStay()
-{
+void WindowOptionsTest::savedWidthSurvivesAndOtherKeysStay() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Set.dat"_s);
     test::writeFile(path, "[Options]\r\nLeftWidth=222\r\nTheme=dark\r\n[Printer]\r\nName=HP\r\n");

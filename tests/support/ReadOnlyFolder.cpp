@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -13,8 +12,7 @@ namespace tarvolin::test {
 
 namespace {
 
-bool setImmutable(const QString& path, bool on)
-{
+bool setImmutable(const QString& path, bool on) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
         return false;
@@ -31,8 +29,7 @@ bool setImmutable(const QString& path, bool on)
 } // namespace
 
 ReadOnlyFolder::ReadOnlyFolder(const QString& path)
-    : m_path(path)
-{
+    : m_path(path) {
     if (::geteuid() == 0) {
         m_immutable = setImmutable(path, true);
         m_effective = m_immutable;
@@ -41,8 +38,7 @@ ReadOnlyFolder::ReadOnlyFolder(const QString& path)
     }
 }
 
-ReadOnlyFolder::~ReadOnlyFolder()
-{
+ReadOnlyFolder::~ReadOnlyFolder() {
     if (m_immutable)
         setImmutable(m_path, false);
     else

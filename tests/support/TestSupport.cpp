@@ -8,14 +8,12 @@
 
 namespace tarvolin::test {
 
-ProgramFolderFixture::ProgramFolderFixture()
-{
+ProgramFolderFixture::ProgramFolderFixture() {
     if (m_dir.isValid())
         data::DatabaseFiles::createProgramFolder(m_dir.path());
 }
 
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
+QString writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
