@@ -82,6 +82,7 @@ void Connection::open(const QString& filePath) {
         }
     }
     m_filePath = info.absoluteFilePath();
+    ++m_openCount;
 }
 
 void Connection::close() {

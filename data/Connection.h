@@ -27,6 +27,9 @@ public:
     void switchTo(const QString& filePath) { open(filePath); }
 
     bool isOpen() const;
+    // Counts the opens of this connection, so that statements prepared on an earlier file can
+    // tell they must be prepared again.
+    int openCount() const { return m_openCount; }
     QString filePath() const { return m_filePath; }
 
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
@@ -47,6 +50,7 @@ private:
     QString m_name;
     QString m_filePath;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
+    int m_openCount = 0;
 };
 
 // Rolls back unless committed, so an exception between the writes of one save leaves nothing.

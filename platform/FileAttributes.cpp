@@ -198,6 +198,10 @@ bool setHiddenSystem(const QString& filePath) {
     return false;
 }
 
+bool keepsDosAttributes(const QString& path) {
+    return !path.isEmpty() && attributeStoreOf(QFile::encodeName(path)) != AttributeStore::None;
+}
+
 bool isHiddenOrSystem(const QString& filePath) {
     if (filePath.isEmpty()) {
         return false;

@@ -10,6 +10,10 @@ namespace tarvolin::platform {
 // system refuses, nothing happens and the result is false. Never throws.
 bool setHiddenSystem(const QString& filePath);
 
+// Whether the file system holding the path keeps DOS attributes at all; lets a listing of many
+// files skip the per-file check where it can never be true.
+bool keepsDosAttributes(const QString& path);
+
 // Whether the file carries the DOS hidden or system attribute; false where there are none.
 bool isHiddenOrSystem(const QString& filePath);
 
