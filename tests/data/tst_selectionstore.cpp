@@ -1,0 +1,181 @@
+// Choosing and dropping photos, and the marks the grid draws from the choices.
+#include "TestSupport.h"
+
+#include "data/Connection.h"
+#include "data/ProgramFolder.h"
+#include "data/Query.h"
+#include "data/SelectionStore.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tarvolin;
+using namespace tarvolin::data;
+
+Q_DECLARE_METATYPE(tarvolin::data::PhotoMark::State)
+
+class SelectionStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void chooseWritesOneSelectionRowOnce();
+    void dropDeletesEveryRowAndRestorePutsThemBack();
+    void marks_data();
+    void marks();
+    void anotherCountersWriteShows();
+
+private:
+    // Rows of a photo: each entry is a dalei value, or nullopt for a selection row.
+    void addRows(const QString& key, const QList<std::optional<QString>>& categories);
+    QList<QVariantMap> allRows();
+
+    std::unique_ptr<test::ProgramFolderFixture> m_folder;
+    QString m_file;
+    std::unique_ptr<Connection> m_db;
+};
+
+void SelectionStoreTest::init()
+{
+    m_folder = std::make_unique<test::ProgramFolderFixture>();
+    m_file = m_folder->file(u"ImageTag-work.dll"_s);
+    QVERIFY(QFile::copy(m_folder->file(ProgramFolder::SelectionTemplate), m_file));
+    m_db = std::make_unique<Connection>(m_file);
+}
+
+void SelectionStoreTest::cleanup()
+{
+    m_db.reset();
+    m_folder.reset();
+}
+
+void SelectionStoreTest::addRows(const QString& key, const QList<std::optional<QString>>& categories)
+{
+    Query pic(*m_db, u"select * from pic"_s);
+    pic.open();
+    for (const auto& category : categories) {
+        pic.append();
+        pic.setText(u"fname"_s, key);
+        pic.setText(u"dalei"_s, category);
+        if (category)
+            pic.setText(u"yongtu"_s, *category + u"  数量：1  尺寸：8寸"_s);
+        pic.post();
+    }
+}
+
+QList<QVariantMap> SelectionStoreTest::allRows()
+{
+    Query pic(*m_db, u"select * from pic order by id"_s);
+    pic.open();
+    QList<QVariantMap> rows;
+    for (; !pic.atEnd(); pic.next()) {
+        QVariantMap row;
+        for (const QString& column : pic.columnNames())
+            row.insert(column, pic.value(column));
+        rows << row;
+    }
+    return rows;
+}
+
+void SelectionStoreTest::chooseWritesOneSelectionRowOnce()
+{
+    SelectionStore store(*m_db);
+    QVERIFY(!store.isChosen(u"IMG_0001.jpg"_s));
+    QVERIFY(store.choose(u"IMG_0001.jpg"_s));
+    QVERIFY(!store.choose(u"IMG_0001.jpg"_s));
+    QVERIFY(!store.choose(u"img_0001.JPG"_s)); // the same photo key without case
+
+    const auto rows = allRows();
+    QCOMPARE(rows.size(), 1);
+    for (auto it = rows.first().cbegin(); it != rows.first().cend(); ++it) {
+        if (it.key() == u"fname"_s)
+            QCOMPARE(it.value().toString(), u"IMG_0001.jpg"_s);
+        else if (it.key() == u"drend"_s)
+            QCOMPARE(it.value().toInt(), 0);
+        else if (it.key() != u"id"_s)
+            QVERIFY2(it.value().isNull(), qPrintable(it.key()));
+    }
+    QVERIFY(store.isChosen(u"IMG_0001.jpg"_s));
+
+    // A photo with requirements keeps them.
+    addRows(u"b.jpg"_s, {u"相册"_s});
+    QVERIFY(!store.choose(u"b.jpg"_s));
+    QCOMPARE(allRows().size(), 2);
+}
+
+void SelectionStoreTest::dropDeletesEveryRowAndRestorePutsThemBack()
+{
+    addRows(u"a.jpg"_s, {u"放大"_s, u"相册"_s});
+    addRows(u"keep.jpg"_s, {std::nullopt});
+    const auto before = allRows();
+
+    SelectionStore store(*m_db);
+    const auto dropped = store.drop(u"a.jpg"_s);
+    QCOMPARE(dropped.size(), std::size_t(2));
+    QCOMPARE(allRows().size(), 1);
+    QCOMPARE(store.markOf(u"a.jpg"_s).state, PhotoMark::State::NotChosen);
+
+    store.restore(dropped);
+    QCOMPARE(allRows(), before);
+}
+
+void SelectionStoreTest::marks_data()
+{
+    QTest::addColumn<QList<std::optional<QString>>>("rows");
+    QTest::addColumn<PhotoMark::State>("state");
+    QTest::addColumn<QString>("caption");
+
+    using Rows = QList<std::optional<QString>>;
+    QTest::newRow("not chosen") << Rows{} << PhotoMark::State::NotChosen << u"p.jpg"_s;
+    QTest::newRow("selection row") << Rows{std::nullopt} << PhotoMark::State::Chosen << u"p.jpg"_s;
+    QTest::newRow("empty category") << Rows{u""_s} << PhotoMark::State::Chosen << u"p.jpg"_s;
+    QTest::newRow("one requirement") << Rows{u"放大"_s} << PhotoMark::State::WithRequirements << u"放大"_s;
+    QTest::newRow("two requirements") << Rows{u"放大"_s, u"相册"_s} << PhotoMark::State::WithRequirements
+                                      << u"放大+相册"_s;
+    QTest::newRow("selection row first") << Rows{std::nullopt, u"相册"_s} << PhotoMark::State::Chosen << u"p.jpg"_s;
+    QTest::newRow("empty category later") << Rows{u"放大"_s, std::nullopt} << PhotoMark::State::WithRequirements
+                                          << u"放大+"_s;
+}
+
+void SelectionStoreTest::marks()
+{
+    QFETCH(QList<std::optional<QString>>, rows);
+    QFETCH(PhotoMark::State, state);
+    QFETCH(QString, caption);
+    addRows(u"p.jpg"_s, rows);
+    SelectionStore store(*m_db);
+    const PhotoMark mark = store.markOf(u"p.jpg"_s);
+    QCOMPARE(mark.state, state);
+    QCOMPARE(mark.caption, caption);
+}
+
+void SelectionStoreTest::anotherCountersWriteShows()
+{
+    SelectionStore store(*m_db);
+    QCOMPARE(store.markOf(u"a.jpg"_s).state, PhotoMark::State::NotChosen);
+    const qint64 before = store.externalChangeCounter();
+
+    Connection otherCounter(m_file);
+    SelectionStore other(otherCounter);
+    QVERIFY(other.choose(u"a.jpg"_s));
+
+    QVERIFY(store.externalChangeCounter() != before);
+    QCOMPARE(store.markOf(u"a.jpg"_s).state, PhotoMark::State::Chosen);
+
+    // Our own writes do not count as another counter's.
+    const qint64 now = store.externalChangeCounter();
+    store.choose(u"b.jpg"_s);
+    QCOMPARE(store.externalChangeCounter(), now);
+
+    // The store follows its connection to another file.
+    const QString second = m_folder->file(u"second.dll"_s);
+    QVERIFY(QFile::copy(m_folder->file(ProgramFolder::SelectionTemplate), second));
+    m_db->switchTo(second);
+    QCOMPARE(store.markOf(u"a.jpg"_s).state, PhotoMark::State::NotChosen);
+}
+
+QTEST_GUILESS_MAIN(SelectionStoreTest)
+#include "tst_selectionstore.moc"
