@@ -82,6 +82,7 @@ void Connection::open(const QString& filePath) {
         }
     }
     m_filePath = info.absoluteFilePath();
+    m_transactionDepth = 0;
     ++m_openCount;
 }
 
@@ -110,25 +111,40 @@ void Connection::requireOpen() const {
         throw DatabaseError(tr("数据库尚未连接。"), QString());
 }
 
-void Connection::beginTransaction() {
+void Connection::runTransactionStatement(const QString& sql, const QString& context) {
     QSqlDatabase db = database();
-    if (!db.transaction())
-        DatabaseError::raise(tr("无法在“%1”中开始事务。").arg(QDir::toNativeSeparators(m_filePath)),
-                             db.lastError());
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        DatabaseError::raise(context.arg(QDir::toNativeSeparators(m_filePath)), query.lastError());
+}
+
+// Nested transactions become savepoints, so a store's own transaction can sit inside a larger
+// change that must land as one.
+void Connection::beginTransaction() {
+    runTransactionStatement(m_transactionDepth == 0 ? u"BEGIN"_s : u"SAVEPOINT t%1"_s.arg(m_transactionDepth),
+                            tr("无法在“%1”中开始事务。"));
+    ++m_transactionDepth;
 }
 
 void Connection::commit() {
-    QSqlDatabase db = database();
-    if (!db.commit())
-        DatabaseError::raise(tr("无法把修改写入“%1”。").arg(QDir::toNativeSeparators(m_filePath)),
-                             db.lastError());
+    if (m_transactionDepth == 0)
+        return;
+    const int depth = m_transactionDepth - 1;
+    runTransactionStatement(depth == 0 ? u"COMMIT"_s : u"RELEASE t%1"_s.arg(depth), tr("无法把修改写入“%1”。"));
+    m_transactionDepth = depth;
 }
 
 void Connection::rollback() {
-    QSqlDatabase db = database();
-    if (!db.rollback())
-        DatabaseError::raise(tr("无法撤销对“%1”的修改。").arg(QDir::toNativeSeparators(m_filePath)),
-                             db.lastError());
+    if (m_transactionDepth == 0)
+        return;
+    const int depth = m_transactionDepth - 1;
+    m_transactionDepth = depth;
+    if (depth == 0) {
+        runTransactionStatement(u"ROLLBACK"_s, tr("无法撤销对“%1”的修改。"));
+    } else {
+        runTransactionStatement(u"ROLLBACK TO t%1"_s.arg(depth), tr("无法撤销对“%1”的修改。"));
+        runTransactionStatement(u"RELEASE t%1"_s.arg(depth), tr("无法撤销对“%1”的修改。"));
+    }
 }
 
 Transaction::Transaction(Connection& connection)

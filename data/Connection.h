@@ -39,18 +39,21 @@ public:
     // For Qt's data-aware classes (QSqlTableModel) that sit on the same connection.
     QSqlDatabase database() const;
 
-    // Statements between begin and commit land together or not at all.
+    // Statements between begin and commit land together or not at all; nested begins are
+    // savepoints inside the outer transaction.
     void beginTransaction();
     void commit();
     void rollback();
 
 private:
     void requireOpen() const;
+    void runTransactionStatement(const QString& sql, const QString& context);
 
     QString m_name;
     QString m_filePath;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     int m_openCount = 0;
+    int m_transactionDepth = 0;
 };
 
 // Rolls back unless committed, so an exception between the writes of one save leaves nothing.

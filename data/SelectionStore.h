@@ -29,6 +29,8 @@ class SelectionStore {
 public:
     explicit SelectionStore(Connection& connection);
 
+    Connection& connection() { return m_connection; }
+
     // The mark of a photo, read through one prepared statement that goes by the fname index.
     PhotoMark markOf(const QString& photoKey);
     bool isChosen(const QString& photoKey);
