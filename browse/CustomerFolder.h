@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tarvolin::data {
 class Connection;
-}
+class SelectionStore;
+} // namespace tarvolin::data
 
 namespace tarvolin::browse {
 
@@ -30,6 +33,17 @@ public:
     // previous selection database open. Throws Error; on failure nothing of the previous
     // folder's state is left half-changed except that the grid order is empty.
     LoadResult load(const QString& folder, bool shuffle);
+
+    struct ViewResult {
+        bool shown = false;           // the view has photos; the mode is now the view's
+        std::optional<int> labelCount; // the count to show, when the label changes
+    };
+
+    // Puts the view of the given mode into grid order: all photos (the folder listed again),
+    // the unchosen ones, or the chosen ones whose files are in the folder. An empty view leaves
+    // the grid order empty and the view mode as it was. The chosen view counts every chosen
+    // name, also those whose files have gone.
+    ViewResult showView(ViewMode mode, data::SelectionStore& store, bool shuffle);
 
     QString folder() const { return m_folder; }
     // The folder's photos sorted by name.

@@ -101,6 +101,17 @@ std::vector<PicRow> SelectionStore::rowsOf(const QString& photoKey)
     return rows;
 }
 
+QStringList SelectionStore::chosenKeys()
+{
+    Query names(m_connection, u"select fname from pic  group by fname"_s);
+    names.open();
+    QStringList keys;
+    keys.reserve(names.rowCount());
+    for (; !names.atEnd(); names.next())
+        keys << names.text(u"fname"_s);
+    return keys;
+}
+
 std::vector<PicRow> SelectionStore::drop(const QString& photoKey)
 {
     Transaction transaction(m_connection);

@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <vector>
@@ -42,6 +43,8 @@ public:
     std::vector<PicRow> drop(const QString& photoKey);
 
     std::vector<PicRow> rowsOf(const QString& photoKey);
+    // Every photo key that has a row, each once, in the engine's grouped order.
+    QStringList chosenKeys();
     // Puts rows back as they were (a new id is given where the old one is taken).
     void restore(const std::vector<PicRow>& rows);
 
