@@ -1,0 +1,10 @@
+#pragma once
+
+class QDialog;
+
+namespace tarvolin::requirements {
+
+// Shows a dialog modally in the middle of its screen, where the counter staff expect it.
+int execCentred(QDialog& dialog);
+
+} // namespace tarvolin::requirements
