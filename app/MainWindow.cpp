@@ -5,15 +5,24 @@
 #include "app/CommandLine.h"
 #include "app/ErrorBox.h"
 #include "app/SidePanel.h"
+#include "browse/CustomerFolder.h"
+#include "browse/FolderListing.h"
 #include "browse/FolderTree.h"
+#include "browse/PhotoListModel.h"
+#include "browse/ThumbnailGrid.h"
+#include "data/PicUndoCommand.h"
 #include "data/Query.h"
+#include "data/SelectionStore.h"
 #include "data/SettingsStore.h"
 #include "data/WindowOptions.h"
 #include "platform/DesktopAssociation.h"
 #include "platform/GlobalHotKey.h"
+#include "requirements/RequirementWindows.h"
+#include "settings/SettingsWindow.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +37,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -58,6 +68,11 @@ MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringLi
     , m_programFolder(programFolder)
     , m_arguments(arguments) {
     setObjectName(u"TFormSeeMain"_s);
+    m_selectionStore = std::make_unique<data::SelectionStore>(m_selection);
+    m_customer = std::make_unique<browse::CustomerFolder>(
+        m_selection, m_programFolder.file(data::ProgramFolder::SelectionTemplate));
+    m_undo = new QUndoStack(this);
+    m_undo->setObjectName(u"undoStack"_s);
     setWindowTitle(Application::ProductTitle);
 
     createWidgets();
@@ -67,6 +82,24 @@ MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringLi
         std::make_unique<data::WindowOptions>(m_programFolder.file(data::ProgramFolder::WindowOptionsFile));
     m_expandedLeftWidth = m_windowOptions->leftWidth();
     m_splitter->setSizes({m_expandedLeftWidth, 1000});
+
+    QAction* undo = m_undo->createUndoAction(this, tr("撤销"));
+    undo->setObjectName(u"undoAction"_s);
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = m_undo->createRedoAction(this, tr("重做"));
+    redo->setObjectName(u"redoAction"_s);
+    // The platform's redo keys plus Ctrl+Shift+Z, each once: a key bound twice to one action is
+    // ambiguous and does nothing.
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo)) {
+        if (!redoKeys.contains(key))
+            redoKeys << key;
+    }
+    redo->setShortcuts(redoKeys);
+    for (QAction* action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
 
     openSettingsDatabase();
     setUpShuffleHotKey();
@@ -169,6 +202,7 @@ QWidget* MainWindow::createLeftPanel() {
     m_folderTree->setObjectName(u"dir1"_s);
     m_folderTree->setToolTip(tr("单击文件夹即可"));
     m_folderTree->setAccessibleName(tr("文件夹"));
+    connect(m_folderTree, &browse::FolderTree::folderSelected, this, &MainWindow::loadFolder);
     content->addWidget(m_folderTree);
 
     auto* column = new ButtonColumn;
@@ -179,11 +213,17 @@ QWidget* MainWindow::createLeftPanel() {
     m_countLabel->setPalette(blue);
     column->setCountLabel(m_countLabel);
     // Each button stays disabled until the feature behind it is built.
-    column->addButton(makeButton("BitBtn1", tr("整体备注"), false));
+    auto* remarkButton = makeButton("BitBtn1", tr("整体备注"), true);
+    connect(remarkButton, &QPushButton::clicked, this, [this] {
+        requirements::editOverallRemark(this, requirementContext(), m_customer->hasPhotos());
+    });
+    column->addButton(remarkButton);
     column->addButton(makeButton("BitBtn3", tr("打印照片"), false));
     auto* exportButton = makeButton("BitBtn4", tr("倒出照片"), false);
     column->addButton(exportButton);
-    column->addButton(makeButton("BitBtn5", tr("系统设置"), false));
+    auto* settingsButton = makeButton("BitBtn5", tr("系统设置"), true);
+    connect(settingsButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { showSettings(); }); });
+    column->addButton(settingsButton);
     column->addButton(makeButton("Button1", tr("照片效果"), false));
     auto* about = makeButton("BitBtn6", tr("关于软件"), true);
     connect(about, &QPushButton::clicked, this, [this] { guarded(this, [this] { showAbout(); }); });
@@ -222,13 +262,11 @@ QWidget* MainWindow::createCentre() {
     auto* layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_grid = new QListView(centre);
+    m_grid = new browse::ThumbnailGrid(centre);
     m_grid->setObjectName(u"ImageEnMView1"_s);
-    m_grid->setViewMode(QListView::IconMode);
-    m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setAccessibleName(tr("照片缩略图"));
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_grid->loadFrame(m_programFolder.file(u"thumb.png"_s));
     connect(m_grid, &QListView::customContextMenuRequested, this, &MainWindow::showGridMenu);
     layout->addWidget(m_grid);
 
@@ -258,11 +296,21 @@ void MainWindow::createMenus() {
     m_gridMenu = new QMenu(this);
     m_gridMenu->setObjectName(u"PopupMenu1"_s);
     m_gridMenu->addSeparator();
-    addMenuItem(m_gridMenu, "N1", tr("选中该片"));
-    addMenuItem(m_gridMenu, "N2", tr("不要该片"));
+    QAction* choose = addMenuItem(m_gridMenu, "N1", tr("选中该片"));
+    QAction* drop = addMenuItem(m_gridMenu, "N2", tr("不要该片"));
     m_gridMenu->addSeparator();
-    addMenuItem(m_gridMenu, "N7", tr("添加制作要求"));
-    addMenuItem(m_gridMenu, "N10", tr("修改制作要求"));
+    QAction* addRequirement = addMenuItem(m_gridMenu, "N7", tr("添加制作要求"));
+    QAction* reviewRequirements = addMenuItem(m_gridMenu, "N10", tr("修改制作要求"));
+    addRequirement->setEnabled(true);
+    reviewRequirements->setEnabled(true);
+    connect(addRequirement, &QAction::triggered, this, [this] {
+        const QStringList keys = m_grid->selectedKeysInOrder();
+        if (!keys.isEmpty())
+            requirements::addRequirements(this, requirementContext(), keys);
+    });
+    connect(reviewRequirements, &QAction::triggered, this, [this] {
+        requirements::reviewRequirements(this, requirementContext(), m_grid->selectedKeysInOrder());
+    });
     m_gridMenu->addSeparator();
     m_shuffleAction = addMenuItem(m_gridMenu, "N9", tr("乱序排列"));
     m_gridMenu->addSeparator();
@@ -276,14 +324,27 @@ void MainWindow::createMenus() {
     addMenuItem(m_gridMenu, "N31", tr("倒出全部挑好的照片"));
     addMenuItem(m_gridMenu, "n32", tr("倒出制作要求到Excel"));
     m_gridMenu->addSeparator();
-    addMenuItem(m_gridMenu, "N21", tr("全选"));
+    QAction* selectAll = addMenuItem(m_gridMenu, "N21", tr("全选"));
+    for (QAction* action : {choose, drop, selectAll})
+        action->setEnabled(true);
+    connect(choose, &QAction::triggered, this, [this] { guarded(this, [this] { chooseSelected(); }); });
+    connect(drop, &QAction::triggered, this, [this] { guarded(this, [this] { dropSelected(); }); });
+    connect(selectAll, &QAction::triggered, m_grid, &QListView::selectAll);
 
     m_viewMenu = new QMenu(this);
     m_viewMenu->setObjectName(u"PopupMenu3"_s);
-    addMenuItem(m_viewMenu, "N15", tr("未选照片"));
-    addMenuItem(m_viewMenu, "N16", tr("已选照片"));
+    QAction* unchosen = addMenuItem(m_viewMenu, "N15", tr("未选照片"));
+    QAction* chosen = addMenuItem(m_viewMenu, "N16", tr("已选照片"));
     m_viewMenu->addSeparator();
-    addMenuItem(m_viewMenu, "N18", tr("返回混合区域"));
+    QAction* all = addMenuItem(m_viewMenu, "N18", tr("返回混合区域"));
+    const std::pair<QAction*, browse::ViewMode> views[] = {
+        {unchosen, browse::ViewMode::Unchosen}, {chosen, browse::ViewMode::Chosen}, {all, browse::ViewMode::All}};
+    for (const auto& [action, mode] : views) {
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [this, mode] { showView(int(mode), false); });
+    }
+    m_shuffleAction->setEnabled(true);
+    connect(m_shuffleAction, &QAction::triggered, this, &MainWindow::shuffleView);
 
     m_exportMenu = new QMenu(this);
     m_exportMenu->setObjectName(u"PopupMenu2"_s);
@@ -321,6 +382,105 @@ void MainWindow::setUpShuffleHotKey() {
 
 int MainWindow::leftPanelWidth() const {
     return m_leftPanel->isRolledUp() ? m_expandedLeftWidth : m_splitter->sizes().value(0);
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The frame picture is read again at each activation, so a new one shows without a restart.
+    if (event->type() == QEvent::WindowActivate)
+        m_grid->loadFrame(m_programFolder.file(u"thumb.png"_s));
+    return QMainWindow::event(event);
+}
+
+void MainWindow::showPhotoCount(int count)
+{
+    m_countLabel->setText(tr("当前照片张数：%1张").arg(count));
+}
+
+void MainWindow::loadFolder(const QString& folder)
+{
+    guarded(this, [this, &folder] {
+        // The customer fields follow the folder name even when the folder has no photos.
+        const browse::CustomerName customer = browse::FolderListing::splitFolderName(QFileInfo(folder).fileName());
+        m_customerNumber->setText(customer.number);
+        m_customerName->setText(customer.name);
+        m_grid->photos()->clear();
+        showPhotoCount(0);
+
+        const bool shuffle = data::SettingsStore(m_settings).shuffleOnLoad();
+        const browse::CustomerFolder::LoadResult result = m_customer->load(folder, shuffle);
+        showPhotoCount(result.photoCount);
+        if (result.photoCount == 0)
+            return;
+        m_undo->clear();
+        m_grid->setSelectionStore(m_selectionStore.get());
+        m_grid->photos()->setPhotos(m_customer->folder(), m_customer->gridOrder());
+        m_grid->selectRow(0);
+        m_grid->scrollToTop();
+    });
+}
+
+void MainWindow::chooseSelected()
+{
+    const QStringList keys = m_grid->selectedKeysInOrder();
+    if (keys.isEmpty())
+        return;
+    data::PicUndoCommand::apply(*m_undo, *m_selectionStore, keys, tr("选中该片"), [this, &keys] {
+        for (const QString& key : keys)
+            m_selectionStore->choose(key);
+    }, [this] { m_grid->refreshMarks(); });
+}
+
+void MainWindow::dropSelected()
+{
+    const QStringList keys = m_grid->selectedKeysInOrder();
+    if (keys.isEmpty())
+        return;
+    data::PicUndoCommand::apply(*m_undo, *m_selectionStore, keys, tr("不要该片"), [this, &keys] {
+        for (const QString& key : keys)
+            m_selectionStore->drop(key);
+    }, [this] { m_grid->refreshMarks(); });
+}
+
+void MainWindow::showView(int mode, bool shuffle)
+{
+    guarded(this, [this, mode, shuffle] {
+        const auto viewMode = browse::ViewMode(mode);
+        if (viewMode != browse::ViewMode::All && !m_customer->hasPhotos())
+            return;
+        m_grid->photos()->clear();
+        const bool shuffleOnLoad = data::SettingsStore(m_settings).shuffleOnLoad();
+        const auto result = m_customer->showView(viewMode, *m_selectionStore, shuffle || shuffleOnLoad);
+        if (result.labelCount)
+            showPhotoCount(*result.labelCount);
+        if (!result.shown)
+            return;
+        m_grid->photos()->setPhotos(m_customer->folder(), m_customer->gridOrder());
+        m_grid->selectRow(0);
+        m_grid->scrollToTop();
+    });
+}
+
+requirements::Context& MainWindow::requirementContext()
+{
+    if (!m_requirementContext) {
+        m_requirementContext = std::make_unique<requirements::Context>(requirements::Context{
+            m_selection, m_settings, *m_selectionStore, m_undo, [this] { m_grid->refreshMarks(); }});
+    }
+    return *m_requirementContext;
+}
+
+void MainWindow::showSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<settings::SettingsWindow>(m_settings, this);
+    m_settingsWindow->exec();
+}
+
+void MainWindow::shuffleView()
+{
+    // The current view again, in a new random order; the stored option is left alone.
+    showView(int(m_customer->viewMode()), true);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

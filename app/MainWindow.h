@@ -17,15 +17,25 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QToolButton;
+class QUndoStack;
 
 namespace tarvolin::data {
+class SelectionStore;
 class WindowOptions;
-}
+} // namespace tarvolin::data
 namespace tarvolin::browse {
+class CustomerFolder;
 class FolderTree;
-}
+class ThumbnailGrid;
+} // namespace tarvolin::browse
 namespace tarvolin::platform {
 class GlobalHotKey;
+}
+namespace tarvolin::settings {
+class SettingsWindow;
+}
+namespace tarvolin::requirements {
+struct Context;
 }
 
 namespace tarvolin::app {
@@ -48,9 +58,18 @@ public:
     data::Connection& selectionConnection() { return m_selection; }
 
     int leftPanelWidth() const;
+    browse::CustomerFolder& customerFolder() { return *m_customer; }
+    browse::ThumbnailGrid* grid() const { return m_grid; }
+    data::SelectionStore& selectionStore() { return *m_selectionStore; }
+    // Every change to the choices of the current folder, undone with Ctrl+Z.
+    QUndoStack* undoStack() const { return m_undo; }
+
+    // Makes the folder the current photo folder and fills the grid with its photos.
+    void loadFolder(const QString& folder);
     bool hotKeyShuffle() const { return m_hotKeyShuffle; }
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -68,6 +87,13 @@ private:
     void writeOnClose();
 
     void showGridMenu(const QPoint& position);
+    void showPhotoCount(int count);
+    void chooseSelected();
+    void dropSelected();
+    void showView(int mode, bool shuffle);
+    void shuffleView();
+    void showSettings();
+    requirements::Context& requirementContext();
     void showFolderNamingHelp();
     void showAbout();
 
@@ -76,6 +102,12 @@ private:
     std::unique_ptr<data::WindowOptions> m_windowOptions;
     data::Connection m_settings;
     data::Connection m_selection;
+    std::unique_ptr<data::SelectionStore> m_selectionStore;
+    std::unique_ptr<browse::CustomerFolder> m_customer;
+    QUndoStack* m_undo = nullptr;
+    // Created at its first opening and kept; it goes before the settings connection closes.
+    std::unique_ptr<settings::SettingsWindow> m_settingsWindow;
+    std::unique_ptr<requirements::Context> m_requirementContext;
     bool m_hotKeyShuffle = false;
     bool m_shown = false;
     bool m_closeWritten = false;
@@ -87,7 +119,7 @@ private:
     SidePanel* m_leftPanel = nullptr;      // skinp1
     browse::FolderTree* m_folderTree = nullptr;
     QLabel* m_countLabel = nullptr;     // Label88a
-    QListView* m_grid = nullptr;        // ImageEnMView1
+    browse::ThumbnailGrid* m_grid = nullptr; // ImageEnMView1
     QProgressBar* m_progress = nullptr; // pb
     QMenu* m_gridMenu = nullptr;        // PopupMenu1
     QMenu* m_viewMenu = nullptr;        // PopupMenu3

@@ -3,16 +3,23 @@
 #include "app/ErrorBox.h"
 #include "app/MainWindow.h"
 #include "browse/FolderTree.h"
+#include "browse/PhotoListModel.h"
+#include "browse/ThumbnailGrid.h"
 #include "data/Connection.h"
 #include "data/Error.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
+#include "data/SelectionStore.h"
+#include "data/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QUndoStack>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -61,6 +68,12 @@ private slots:
     void commandLinePhotoSelectsItsFolder();
     void settingsDatabaseThatCannotOpenNamesTheFile();
     void errorsReachTheStandardErrorBox();
+    void folderLoadFillsGridAndCustomerFields();
+    void chooseDropUndoRedoFromTheGridMenu();
+    void viewsFromTheViewMenu();
+    void folderThatCannotBeLoadedKeepsTheProgramRunning();
+    void settingsWindowIsCreatedOnceAndReused();
+    void requirementWindowsOpenFromTheirControls();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -262,6 +275,232 @@ void MainWindowTest::errorsReachTheStandardErrorBox() {
     QCOMPARE(seenTitle, u"Tarvolin 4.0"_s);
     QCOMPARE(seenText, u"磁盘已满"_s);
     QCOMPARE(seenIcon, QMessageBox::Critical);
+}
+
+namespace {
+
+QString makePhotoFolder(const QTemporaryDir& dir, const QString& name, int count)
+{
+    const QString folder = dir.filePath(name);
+    for (int i = 1; i <= count; ++i)
+        test::writeFile(folder + u"/IMG_%1.jpg"_s.arg(i, 2, 10, QChar(u'0')), "not a photo");
+    return folder;
+}
+
+QString captionColourOf(app::MainWindow& window, const QString& key)
+{
+    const data::PhotoMark mark = window.selectionStore().markOf(key);
+    switch (mark.state) {
+    case data::PhotoMark::State::NotChosen:
+        return u"black"_s;
+    case data::PhotoMark::State::Chosen:
+        return u"red"_s;
+    case data::PhotoMark::State::WithRequirements:
+        return u"blue"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+void MainWindowTest::folderLoadFillsGridAndCustomerFields()
+{
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"13901999986-张小丽"_s, 3);
+    const QString empty = photos.filePath(u"123-abc"_s);
+    QVERIFY(QDir().mkpath(empty));
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    window->loadFolder(folder);
+    auto* grid = window->grid();
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(window->findChild<QLabel*>(u"Label88a"_s)->text(), u"当前照片张数：3张"_s);
+    QCOMPARE(window->findChild<QLineEdit*>(u"Edit1"_s)->text(), u"13901999986"_s);
+    QCOMPARE(window->findChild<QLineEdit*>(u"Edit2"_s)->text(), u"张小丽"_s);
+    QCOMPARE(grid->selectedRowsInOrder(), QList<int>{0});
+    QVERIFY(QFile::exists(folder + u"/ImageTag.dll"_s));
+
+    // A folder without photos: empty grid, count 0, customer fields from its name, the previous
+    // selection database still connected.
+    window->loadFolder(empty);
+    QCOMPARE(grid->model()->rowCount(), 0);
+    QCOMPARE(window->findChild<QLabel*>(u"Label88a"_s)->text(), u"当前照片张数：0张"_s);
+    QCOMPARE(window->findChild<QLineEdit*>(u"Edit1"_s)->text(), u"123"_s);
+    QCOMPARE(window->findChild<QLineEdit*>(u"Edit2"_s)->text(), u"abc"_s);
+    QCOMPARE(window->selectionConnection().filePath(), folder + u"/ImageTag.dll"_s);
+}
+
+void MainWindowTest::chooseDropUndoRedoFromTheGridMenu()
+{
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"c"_s, 4);
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->loadFolder(folder);
+    auto* grid = window->grid();
+
+    // Ctrl+click builds a selection in the order of the clicks.
+    auto clickRow = [grid](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect rect = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, rect.center());
+    };
+    clickRow(2, Qt::NoModifier);
+    clickRow(0, Qt::ControlModifier);
+    clickRow(3, Qt::ControlModifier);
+    QCOMPARE(grid->selectedRowsInOrder(), (QList<int>{2, 0, 3}));
+    clickRow(0, Qt::ControlModifier);
+    QCOMPARE(grid->selectedRowsInOrder(), (QList<int>{2, 3}));
+
+    // A right-click keeps a multi-selection for the menu.
+    const QRect third = grid->visualRect(grid->model()->index(3, 0));
+    QTest::mousePress(grid->viewport(), Qt::RightButton, Qt::NoModifier, third.center());
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, Qt::NoModifier, third.center());
+    QCOMPARE(grid->selectedRowsInOrder(), (QList<int>{2, 3}));
+
+    window->findChild<QAction*>(u"N1"_s)->trigger();
+    QCOMPARE(captionColourOf(*window, u"IMG_03.jpg"_s), u"red"_s);
+    QCOMPARE(captionColourOf(*window, u"IMG_04.jpg"_s), u"red"_s);
+    QCOMPARE(captionColourOf(*window, u"IMG_01.jpg"_s), u"black"_s);
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(captionColourOf(*window, u"IMG_03.jpg"_s), u"black"_s);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(captionColourOf(*window, u"IMG_03.jpg"_s), u"red"_s);
+
+    // A right-click with one other thumbnail selected selects the clicked one.
+    clickRow(1, Qt::NoModifier);
+    const QRect first = grid->visualRect(grid->model()->index(0, 0));
+    QTest::mousePress(grid->viewport(), Qt::RightButton, Qt::NoModifier, first.center());
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, Qt::NoModifier, first.center());
+    QCOMPARE(grid->selectedRowsInOrder(), QList<int>{0});
+
+    grid->selectAll();
+    window->findChild<QAction*>(u"N2"_s)->trigger();
+    for (const QString& key : {u"IMG_03.jpg"_s, u"IMG_04.jpg"_s})
+        QCOMPARE(captionColourOf(*window, key), u"black"_s);
+    window->undoStack()->undo();
+    QCOMPARE(captionColourOf(*window, u"IMG_04.jpg"_s), u"red"_s);
+}
+
+void MainWindowTest::viewsFromTheViewMenu()
+{
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"v"_s, 10);
+    auto window = makeWindow();
+    window->loadFolder(folder);
+    for (const QString& key : {u"IMG_02.jpg"_s, u"IMG_05.jpg"_s, u"IMG_09.jpg"_s})
+        window->selectionStore().choose(key);
+    auto* label = window->findChild<QLabel*>(u"Label88a"_s);
+
+    window->findChild<QAction*>(u"N15"_s)->trigger();
+    QCOMPARE(window->grid()->model()->rowCount(), 7);
+    QCOMPARE(label->text(), u"当前照片张数：7张"_s);
+
+    QVERIFY(QFile::remove(folder + u"/IMG_05.jpg"_s));
+    window->findChild<QAction*>(u"N18"_s)->trigger();
+    QCOMPARE(window->grid()->model()->rowCount(), 9);
+    window->findChild<QAction*>(u"N16"_s)->trigger();
+    QCOMPARE(window->grid()->model()->rowCount(), 2);
+    QCOMPARE(label->text(), u"当前照片张数：3张"_s);
+
+    // The shuffle reorders the view it is in and leaves the stored option alone.
+    window->findChild<QAction*>(u"N18"_s)->trigger();
+    const QStringList nameOrder = window->grid()->photos()->keys();
+    bool reordered = false;
+    for (int attempt = 0; attempt < 5 && !reordered; ++attempt) {
+        window->findChild<QAction*>(u"N9"_s)->trigger();
+        reordered = window->grid()->photos()->keys() != nameOrder;
+    }
+    QVERIFY(reordered);
+    QCOMPARE(window->grid()->model()->rowCount(), 9);
+    QVERIFY(!data::SettingsStore(window->settingsConnection()).shuffleOnLoad());
+    window->findChild<QAction*>(u"N18"_s)->trigger();
+    QCOMPARE(window->grid()->photos()->keys(), nameOrder);
+}
+
+void MainWindowTest::folderThatCannotBeLoadedKeepsTheProgramRunning()
+{
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"ro"_s, 2);
+    QFile::remove(m_program->file(data::ProgramFolder::SelectionTemplate));
+    auto window = makeWindow();
+    QString message;
+    QTimer::singleShot(0, this, [&message] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            message = box->text();
+            box->accept();
+        }
+    });
+    window->loadFolder(folder);
+    QVERIFY2(message.contains(u"模板"_s), qPrintable(message));
+    QCOMPARE(window->grid()->model()->rowCount(), 0);
+}
+
+void MainWindowTest::settingsWindowIsCreatedOnceAndReused()
+{
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QList<QWidget*> shown;
+    auto closeNext = [this, &shown] {
+        QTimer::singleShot(0, this, [&shown] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            shown << dialog;
+            if (auto* d = qobject_cast<QDialog*>(dialog))
+                d->reject();
+        });
+    };
+    auto* button = window->findChild<QPushButton*>(u"BitBtn5"_s);
+    closeNext();
+    QTest::mouseClick(button, Qt::LeftButton);
+    closeNext();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown.first());
+    QCOMPARE(shown.first()->objectName(), u"TFormsysset"_s);
+    QCOMPARE(shown.first(), shown.last());
+}
+
+void MainWindowTest::requirementWindowsOpenFromTheirControls()
+{
+    QTemporaryDir photos;
+    const QString empty = photos.filePath(u"empty"_s);
+    QVERIFY(QDir().mkpath(empty));
+    const QString folder = makePhotoFolder(photos, u"r"_s, 3);
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    QStringList opened;
+    auto recordNext = [this, &opened] {
+        QTimer::singleShot(0, this, [&opened] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            QString entry = dialog->objectName();
+            if (auto* count = dialog->findChild<QLabel*>(u"Label7a"_s))
+                entry += u' ' + count->text();
+            opened << entry;
+            if (auto* d = qobject_cast<QDialog*>(dialog))
+                d->reject();
+        });
+    };
+
+    // The overall remark needs a folder with photos.
+    window->loadFolder(empty);
+    QTest::mouseClick(window->findChild<QPushButton*>(u"BitBtn1"_s), Qt::LeftButton);
+    QVERIFY(opened.isEmpty());
+
+    window->loadFolder(folder);
+    window->grid()->selectAll();
+    recordNext();
+    window->findChild<QAction*>(u"N7"_s)->trigger();
+    recordNext();
+    QTest::mouseClick(window->findChild<QPushButton*>(u"BitBtn1"_s), Qt::LeftButton);
+    QCOMPARE(opened, (QStringList{u"TFormbeizhu2 共3个文件"_s, u"TFormbeizhu"_s}));
 }
 
 QTEST_MAIN(MainWindowTest)
