@@ -1,6 +1,5 @@
 // Undo and redo of changes to the choices restore the rows exactly.
 #include "TestSupport.h"
-
 #include "data/Connection.h"
 #include "data/Error.h"
 #include "data/PicUndoCommand.h"
@@ -33,36 +32,22 @@ private:
     std::unique_ptr<Connection> m_db;
 };
 
-void PicUndoCommandTest::init()
-{
+void PicUndoCommandTest::init() {
     m_folder = std::make_unique<test::ProgramFolderFixture>();
-    const QString file = m_folder->file(u"work.dll"_s);
-    QVERIFY(QFile::copy(m_folder->file(ProgramFolder::SelectionTemplate), file));
+    const QString file = test::copySelectionTemplate(*m_folder, u"work.dll"_s);
     m_db = std::make_unique<Connection>(file);
 }
 
-void PicUndoCommandTest::cleanup()
-{
+void PicUndoCommandTest::cleanup() {
     m_db.reset();
     m_folder.reset();
 }
 
-QList<QVariantMap> PicUndoCommandTest::allRows()
-{
-    Query pic(*m_db, u"select * from pic order by id"_s);
-    pic.open();
-    QList<QVariantMap> rows;
-    for (; !pic.atEnd(); pic.next()) {
-        QVariantMap row;
-        for (const QString& column : pic.columnNames())
-            row.insert(column, pic.value(column));
-        rows << row;
-    }
-    return rows;
+QList<QVariantMap> PicUndoCommandTest::allRows() {
+    return test::rowsOf(*m_db, u"select * from pic order by id"_s);
 }
 
-void PicUndoCommandTest::undoAndRedoRestoreExactRows()
-{
+void PicUndoCommandTest::undoAndRedoRestoreExactRows() {
     SelectionStore store(*m_db);
     QUndoStack stack;
     int refreshes = 0;
@@ -81,14 +66,20 @@ void PicUndoCommandTest::undoAndRedoRestoreExactRows()
     pic.post();
     const auto initial = allRows();
 
-    PicUndoCommand::apply(stack, store, {u"b.jpg"_s, u"c.jpg"_s}, u"选中该片"_s, [&] {
-        store.choose(u"b.jpg"_s);
-        store.choose(u"c.jpg"_s);
-    }, refresh);
-    PicUndoCommand::apply(stack, store, {u"a.jpg"_s, u"b.jpg"_s}, u"不要该片"_s, [&] {
-        store.drop(u"a.jpg"_s);
-        store.drop(u"b.jpg"_s);
-    }, refresh);
+    PicUndoCommand::apply(
+        stack, store, {u"b.jpg"_s, u"c.jpg"_s}, u"选中该片"_s,
+        [&] {
+            store.choose(u"b.jpg"_s);
+            store.choose(u"c.jpg"_s);
+        },
+        refresh);
+    PicUndoCommand::apply(
+        stack, store, {u"a.jpg"_s, u"b.jpg"_s}, u"不要该片"_s,
+        [&] {
+            store.drop(u"a.jpg"_s);
+            store.drop(u"b.jpg"_s);
+        },
+        refresh);
     const auto afterBoth = allRows();
     QCOMPARE(afterBoth.size(), 1);
     QCOMPARE(stack.count(), 2);
@@ -104,27 +95,28 @@ void PicUndoCommandTest::undoAndRedoRestoreExactRows()
     QCOMPARE(refreshes, 6);
 
     // Choosing a chosen photo changes nothing and adds no step.
-    PicUndoCommand::apply(stack, store, {u"c.jpg"_s}, u"选中该片"_s, [&] { store.choose(u"c.jpg"_s); }, refresh);
+    PicUndoCommand::apply(
+        stack, store, {u"c.jpg"_s}, u"选中该片"_s, [&] { store.choose(u"c.jpg"_s); }, refresh);
     QCOMPARE(stack.count(), 2);
 }
 
-void PicUndoCommandTest::failedChangeLeavesRowsAndStack()
-{
+void PicUndoCommandTest::failedChangeLeavesRowsAndStack() {
     SelectionStore store(*m_db);
     QUndoStack stack;
     store.choose(u"keep.jpg"_s);
     const auto before = allRows();
-    QVERIFY_THROWS_EXCEPTION(Error, PicUndoCommand::apply(stack, store, {u"x.jpg"_s, u"keep.jpg"_s}, u"x"_s, [&] {
-        store.drop(u"keep.jpg"_s);
-        store.choose(u"x.jpg"_s);
-        throw Error(u"磁盘已满"_s);
-    }, {}));
+    QVERIFY_THROWS_EXCEPTION(Error, PicUndoCommand::apply(stack, store, {u"x.jpg"_s, u"keep.jpg"_s}, u"x"_s,
+                                                          [&] {
+                                                              store.drop(u"keep.jpg"_s);
+                                                              store.choose(u"x.jpg"_s);
+                                                              throw Error(u"磁盘已满"_s);
+                                                          },
+                                                          {}));
     QCOMPARE(allRows(), before);
     QCOMPARE(stack.count(), 0);
 }
 
-void PicUndoCommandTest::nestedTransactionsLandTogether()
-{
+void PicUndoCommandTest::nestedTransactionsLandTogether() {
     SelectionStore store(*m_db);
     {
         Transaction outer(*m_db);

@@ -1,6 +1,5 @@
 // Choosing and dropping photos, and the marks the grid draws from the choices.
 #include "TestSupport.h"
-
 #include "data/Connection.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
@@ -38,22 +37,18 @@ private:
     std::unique_ptr<Connection> m_db;
 };
 
-void SelectionStoreTest::init()
-{
+void SelectionStoreTest::init() {
     m_folder = std::make_unique<test::ProgramFolderFixture>();
-    m_file = m_folder->file(u"ImageTag-work.dll"_s);
-    QVERIFY(QFile::copy(m_folder->file(ProgramFolder::SelectionTemplate), m_file));
+    m_file = test::copySelectionTemplate(*m_folder, u"ImageTag-work.dll"_s);
     m_db = std::make_unique<Connection>(m_file);
 }
 
-void SelectionStoreTest::cleanup()
-{
+void SelectionStoreTest::cleanup() {
     m_db.reset();
     m_folder.reset();
 }
 
-void SelectionStoreTest::addRows(const QString& key, const QList<std::optional<QString>>& categories)
-{
+void SelectionStoreTest::addRows(const QString& key, const QList<std::optional<QString>>& categories) {
     Query pic(*m_db, u"select * from pic"_s);
     pic.open();
     for (const auto& category : categories) {
@@ -66,22 +61,11 @@ void SelectionStoreTest::addRows(const QString& key, const QList<std::optional<Q
     }
 }
 
-QList<QVariantMap> SelectionStoreTest::allRows()
-{
-    Query pic(*m_db, u"select * from pic order by id"_s);
-    pic.open();
-    QList<QVariantMap> rows;
-    for (; !pic.atEnd(); pic.next()) {
-        QVariantMap row;
-        for (const QString& column : pic.columnNames())
-            row.insert(column, pic.value(column));
-        rows << row;
-    }
-    return rows;
+QList<QVariantMap> SelectionStoreTest::allRows() {
+    return test::rowsOf(*m_db, u"select * from pic order by id"_s);
 }
 
-void SelectionStoreTest::chooseWritesOneSelectionRowOnce()
-{
+void SelectionStoreTest::chooseWritesOneSelectionRowOnce() {
     SelectionStore store(*m_db);
     QVERIFY(!store.isChosen(u"IMG_0001.jpg"_s));
     QVERIFY(store.choose(u"IMG_0001.jpg"_s));
@@ -106,8 +90,7 @@ void SelectionStoreTest::chooseWritesOneSelectionRowOnce()
     QCOMPARE(allRows().size(), 2);
 }
 
-void SelectionStoreTest::dropDeletesEveryRowAndRestorePutsThemBack()
-{
+void SelectionStoreTest::dropDeletesEveryRowAndRestorePutsThemBack() {
     addRows(u"a.jpg"_s, {u"放大"_s, u"相册"_s});
     addRows(u"keep.jpg"_s, {std::nullopt});
     const auto before = allRows();
@@ -122,8 +105,7 @@ void SelectionStoreTest::dropDeletesEveryRowAndRestorePutsThemBack()
     QCOMPARE(allRows(), before);
 }
 
-void SelectionStoreTest::marks_data()
-{
+void SelectionStoreTest::marks_data() {
     QTest::addColumn<QList<std::optional<QString>>>("rows");
     QTest::addColumn<PhotoMark::State>("state");
     QTest::addColumn<QString>("caption");
@@ -133,15 +115,15 @@ void SelectionStoreTest::marks_data()
     QTest::newRow("selection row") << Rows{std::nullopt} << PhotoMark::State::Chosen << u"p.jpg"_s;
     QTest::newRow("empty category") << Rows{u""_s} << PhotoMark::State::Chosen << u"p.jpg"_s;
     QTest::newRow("one requirement") << Rows{u"放大"_s} << PhotoMark::State::WithRequirements << u"放大"_s;
-    QTest::newRow("two requirements") << Rows{u"放大"_s, u"相册"_s} << PhotoMark::State::WithRequirements
-                                      << u"放大+相册"_s;
-    QTest::newRow("selection row first") << Rows{std::nullopt, u"相册"_s} << PhotoMark::State::Chosen << u"p.jpg"_s;
-    QTest::newRow("empty category later") << Rows{u"放大"_s, std::nullopt} << PhotoMark::State::WithRequirements
-                                          << u"放大+"_s;
+    QTest::newRow("two requirements")
+        << Rows{u"放大"_s, u"相册"_s} << PhotoMark::State::WithRequirements << u"放大+相册"_s;
+    QTest::newRow("selection row first")
+        << Rows{std::nullopt, u"相册"_s} << PhotoMark::State::Chosen << u"p.jpg"_s;
+    QTest::newRow("empty category later")
+        << Rows{u"放大"_s, std::nullopt} << PhotoMark::State::WithRequirements << u"放大+"_s;
 }
 
-void SelectionStoreTest::marks()
-{
+void SelectionStoreTest::marks() {
     QFETCH(QList<std::optional<QString>>, rows);
     QFETCH(PhotoMark::State, state);
     QFETCH(QString, caption);
@@ -152,8 +134,7 @@ void SelectionStoreTest::marks()
     QCOMPARE(mark.caption, caption);
 }
 
-void SelectionStoreTest::anotherCountersWriteShows()
-{
+void SelectionStoreTest::anotherCountersWriteShows() {
     SelectionStore store(*m_db);
     QCOMPARE(store.markOf(u"a.jpg"_s).state, PhotoMark::State::NotChosen);
     const qint64 before = store.externalChangeCounter();

@@ -42,8 +42,7 @@ private:
 
 void RequirementChangesTest::init() {
     m_folder = std::make_unique<test::ProgramFolderFixture>();
-    const QString file = m_folder->file(u"ImageTag-work.dll"_s);
-    QVERIFY(QFile::copy(m_folder->file(data::ProgramFolder::SelectionTemplate), file));
+    const QString file = test::copySelectionTemplate(*m_folder, u"ImageTag-work.dll"_s);
     m_db = std::make_unique<data::Connection>(file);
 
     // a: a selection row; b: two requirement rows with every kind of column; c: not chosen.
@@ -69,16 +68,7 @@ void RequirementChangesTest::cleanup() {
 }
 
 QList<QVariantMap> RequirementChangesTest::allRows() {
-    data::Query pic(*m_db, u"select * from pic order by id"_s);
-    pic.open();
-    QList<QVariantMap> rows;
-    for (; !pic.atEnd(); pic.next()) {
-        QVariantMap row;
-        for (const QString& column : pic.columnNames())
-            row.insert(column, pic.value(column));
-        rows << row;
-    }
-    return rows;
+    return test::rowsOf(*m_db, u"select * from pic order by id"_s);
 }
 
 qint64 RequirementChangesTest::idOf(const QString& category) {

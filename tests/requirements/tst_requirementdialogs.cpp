@@ -143,8 +143,7 @@ private:
 
 void RequirementDialogsTest::init() {
     m_folder = std::make_unique<test::ProgramFolderFixture>();
-    const QString file = m_folder->file(u"ImageTag-work.dll"_s);
-    QVERIFY(QFile::copy(m_folder->file(data::ProgramFolder::SelectionTemplate), file));
+    const QString file = test::copySelectionTemplate(*m_folder, u"ImageTag-work.dll"_s);
     m_selection = std::make_unique<data::Connection>(file);
     m_settings = std::make_unique<data::Connection>(m_folder->file(data::ProgramFolder::SettingsDatabase));
     m_store = std::make_unique<data::SelectionStore>(*m_selection);
@@ -179,16 +178,7 @@ void RequirementDialogsTest::addRows(const QString& key, const QList<std::option
 }
 
 QList<QVariantMap> RequirementDialogsTest::allRows() {
-    data::Query pic(*m_selection, u"select * from pic order by id"_s);
-    pic.open();
-    QList<QVariantMap> rows;
-    for (; !pic.atEnd(); pic.next()) {
-        QVariantMap row;
-        for (const QString& column : pic.columnNames())
-            row.insert(column, pic.value(column));
-        rows << row;
-    }
-    return rows;
+    return test::rowsOf(*m_selection, u"select * from pic order by id"_s);
 }
 
 void RequirementDialogsTest::addDialogOffersTheListsWithEveryBoxEmpty() {

@@ -49,8 +49,7 @@ private:
 
 void RequirementStoreTest::init() {
     m_folder = std::make_unique<test::ProgramFolderFixture>();
-    const QString file = m_folder->file(u"ImageTag-work.dll"_s);
-    QVERIFY(QFile::copy(m_folder->file(data::ProgramFolder::SelectionTemplate), file));
+    const QString file = test::copySelectionTemplate(*m_folder, u"ImageTag-work.dll"_s);
     m_db = std::make_unique<data::Connection>(file);
 }
 

@@ -1,0 +1,123 @@
+#include "export/ExportStore.h"
+
+#include "data/Command.h"
+#include "data/Connection.h"
+#include "data/Query.h"
+#include "export/FolderNames.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace tarvolin::exporting {
+
+namespace {
+
+ExportRow rowOf(const data::Query& query) {
+    return {query.text(u"fname"_s), query.textOrNull(u"yongtu"_s), query.textOrNull(u"xiugai"_s)};
+}
+
+std::vector<ExportRow> rowsOf(data::Query& query) {
+    std::vector<ExportRow> rows;
+    rows.reserve(std::size_t(query.rowCount()));
+    for (query.first(); !query.atEnd(); query.next())
+        rows.push_back(rowOf(query));
+    return rows;
+}
+
+// Windows shares and USB sticks compare names without case, so "A" and "a" are one folder.
+void makeFolderNamesUnique(std::vector<ExportGroup>& groups) {
+    QSet<QString> taken;
+    for (ExportGroup& group : groups) {
+        const QString base = FolderNames::safe(group.name);
+        QString name = base;
+        for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+            name = base + u" (%1)"_s.arg(n);
+        taken.insert(name.toCaseFolded());
+        group.folderName = name;
+    }
+}
+
+} // namespace
+
+ExportStore::ExportStore(data::Connection& selection)
+    : m_selection(selection) {}
+
+bool ExportStore::hasRows() {
+    data::Query pic(m_selection, u"select * from pic"_s);
+    pic.open();
+    return !pic.isEmpty();
+}
+
+QStringList ExportStore::removeVanished(const QStringList& folderFiles) {
+    QSet<QString> present;
+    for (const QString& file : folderFiles)
+        present.insert(file.toCaseFolded());
+
+    data::Query pic(m_selection, u"select * from pic"_s);
+    pic.open();
+    QStringList vanished;
+    for (; !pic.atEnd(); pic.next()) {
+        const QString key = pic.text(u"fname"_s);
+        if (!present.contains(key.toCaseFolded()) && !vanished.contains(key))
+            vanished << key;
+    }
+    if (vanished.isEmpty())
+        return vanished;
+
+    data::Transaction transaction(m_selection);
+    data::Command remove(m_selection, u"delete from pic where fname=:a"_s);
+    for (const QString& key : std::as_const(vanished)) {
+        remove.setParam(u"a"_s, key);
+        remove.execute();
+    }
+    transaction.commit();
+    return vanished;
+}
+
+ExportPlan ExportStore::readPlan(const QString& telephone, const QString& customerName) {
+    ExportPlan plan{telephone, customerName, overallRemark(), {}};
+
+    data::Query groups(m_selection, u"select count(*),yongtu from pic group by yongtu"_s);
+    groups.open();
+    data::Query named(m_selection, u"select * from pic  where yongtu=:a order  by fname"_s);
+    // An empty text counts as none, so such rows are not left out of the export.
+    data::Query unnamed(m_selection,
+                        u"select * from pic  where yongtu Is Null or yongtu='' order  by fname"_s);
+    bool unnamedDone = false;
+    for (; !groups.atEnd(); groups.next()) {
+        const QString text = groups.text(u"yongtu"_s);
+        ExportGroup group;
+        if (text.isEmpty()) {
+            if (unnamedDone)
+                continue;
+            unnamedDone = true;
+            unnamed.open();
+            group.name = FolderNames::unspecifiedGroup();
+            group.rows = rowsOf(unnamed);
+        } else {
+            named.setParam(u"a"_s, text);
+            named.open();
+            group.name = text;
+            group.rows = rowsOf(named);
+        }
+        if (!group.rows.empty())
+            plan.groups.push_back(std::move(group));
+    }
+    makeFolderNamesUnique(plan.groups);
+    return plan;
+}
+
+QString ExportStore::overallRemark() {
+    data::Query beizhu(m_selection, u"select * from beizhu"_s);
+    beizhu.open();
+    return beizhu.isEmpty() ? QString() : beizhu.text(u"beizhu"_s);
+}
+
+ExportStore::SheetRows ExportStore::sheetRows() {
+    data::Query pic(m_selection, u"select * from  pic order by fname"_s);
+    pic.open();
+    return {rowsOf(pic), int(pic.columnNames().size())};
+}
+
+} // namespace tarvolin::exporting

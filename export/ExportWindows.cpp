@@ -1,0 +1,99 @@
+#include "export/ExportWindows.h"
+
+#include "app/ErrorBox.h"
+#include "browse/CustomerFolder.h"
+#include "export/DesktopOpen.h"
+#include "export/ExportStore.h"
+#include "export/ExportWindow.h"
+#include "export/RequirementSheet.h"
+#include "export/SelectionExportDialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace tarvolin::exporting {
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("tarvolin::exporting::ExportWindows", text);
+}
+
+// The messages of the entries.
+QString nothingChosen() {
+    return tr("没有选中的文件。");
+}
+QString hint() {
+    return tr("提示");
+}
+QString askSheet() {
+    return tr("是否确定将图片用途导出到Excel中?");
+}
+QString noSpreadsheetProgram() {
+    return tr("没有安装Excel2000.");
+}
+
+int execCentred(QDialog& dialog) {
+    dialog.adjustSize();
+    const QWidget* anchor = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = dialog.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        dialog.move(frame.topLeft());
+    }
+    return dialog.exec();
+}
+
+} // namespace
+
+void exportChosenPhotos(QWidget* parent, ExportContext& context) {
+    bool opened = false;
+    app::guarded(parent, [&] {
+        ExportStore store(context.selection);
+        if (!store.hasRows()) {
+            QMessageBox::information(parent, QApplication::applicationDisplayName(), nothingChosen());
+            return;
+        }
+        store.removeVanished(context.folder.files());
+        opened = true;
+        SelectionExportDialog dialog(
+            [&context](QWidget* owner) {
+                ExportWindow window(context, owner);
+                execCentred(window);
+            },
+            parent);
+        execCentred(dialog);
+    });
+    if (opened && context.reloadAllPhotos)
+        app::guarded(parent, context.reloadAllPhotos);
+}
+
+void exportRequirementSheet(QWidget* parent, ExportContext& context) {
+    const auto answer = QMessageBox::question(parent, hint(), askSheet(), QMessageBox::Yes | QMessageBox::No,
+                                              QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    app::guarded(parent, [&] {
+        const ExportStore::SheetRows rows = ExportStore(context.selection).sheetRows();
+        const RequirementSheet sheet(context.customerNumber, context.customerName, rows.rows,
+                                     rows.columnCount);
+        const QString folder = context.documentsFolder.isEmpty()
+                                   ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                   : context.documentsFolder;
+        const QString path = sheet.saveInto(folder);
+        const QUrl url = QUrl::fromLocalFile(path);
+        const bool opened = context.open ? context.open(url) : openWithDesktop(url);
+        if (!opened)
+            QMessageBox::information(parent, hint(),
+                                     noSpreadsheetProgram() + u'\n' + QDir::toNativeSeparators(path));
+    });
+}
+
+} // namespace tarvolin::exporting

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "export/ExportPlan.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace tarvolin::exporting {
+
+class PhotoFlusher;
+
+// What the export tells the window while it runs (from the thread it runs on).
+class ExportObserver {
+public:
+    virtual ~ExportObserver() = default;
+    // Before each photo: its group, its key, its size and its number within the group from 1.
+    virtual void photoStarted(const ExportGroup& group, const QString& photoKey, qint64 size, int number) = 0;
+    virtual void bytesCopied(qint64 copied, qint64 size) = 0;
+};
+
+// Writes one export: the export folder, one production folder per group with the group's photos
+// and its requirement file, and the overall requirement file. Needs no database and no display,
+// so it can run on a worker thread.
+class Exporter {
+public:
+    Exporter(ExportPlan plan, QString sourceFolder, QString exportFolder);
+
+    // Makes the export folder when it is missing and checks that files can be written in it.
+    // Throws Error saying what failed; nothing else is written.
+    void prepare() const;
+
+    // Copies group by group. An existing production folder is emptied of files first. A photo
+    // counts as exported once it is on the disk under its name. On the first failure the export
+    // stops there, the requirement files still get what was exported (the overall file its
+    // closing line), and the failure is thrown as Error.
+    void run(ExportObserver& observer);
+
+    const ExportPlan& plan() const { return m_plan; }
+    QString exportFolder() const { return m_exportFolder; }
+    int photosCopied() const { return m_photosCopied; }
+
+private:
+    void copyGroup(const ExportGroup& group, ExportObserver& observer, PhotoFlusher& flusher, char* inPlace);
+
+    ExportPlan m_plan;
+    QString m_sourceFolder;
+    QString m_exportFolder;
+    int m_photosCopied = 0;
+};
+
+} // namespace tarvolin::exporting

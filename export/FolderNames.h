@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QTime;
+
+namespace tarvolin::exporting {
+
+// Names of what the export makes on disk.
+namespace FolderNames {
+
+// The production folder of the rows that have no production text.
+QString unspecifiedGroup();
+
+// telephone-name-09点05分33秒-倒出已选: the folder that one export writes into.
+QString exportFolder(const QString& telephone, const QString& customerName, const QTime& time);
+
+// The text as a folder name that every target accepts, Windows shares and USB sticks included:
+// separators, the characters Windows refuses and control characters become "_", as do trailing
+// dots and spaces (Windows drops them, so two texts would meet in one folder); never empty, "."
+// or "..".
+QString safe(const QString& text);
+
+} // namespace FolderNames
+
+} // namespace tarvolin::exporting

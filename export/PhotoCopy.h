@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+namespace tarvolin::exporting {
+
+// Called after each block with the bytes copied so far and the size of the source.
+using CopyProgress = std::function<void(qint64 copied, qint64 size)>;
+
+// A photo copied byte for byte into a temporary file beside its target, its bytes on their way
+// to the disk. Until finish() has put it in place nothing carries the target's name, so a failure
+// never leaves a half-written photo there; dropped unfinished, the temporary file is removed.
+class PendingPhoto {
+public:
+    PendingPhoto(PendingPhoto&&) noexcept;
+    PendingPhoto& operator=(PendingPhoto&&) noexcept;
+    ~PendingPhoto();
+
+    QString targetPath() const;
+    qint64 size() const;
+
+    // Waits until the bytes are on the disk, then renames the file into place (replacing a file
+    // of that name). Throws Error naming the photo and the system's reason. Any thread.
+    void finish();
+
+private:
+    struct State;
+    explicit PendingPhoto(std::unique_ptr<State> state);
+    friend PendingPhoto startPhotoCopy(const QString&, const QString&, const CopyProgress&);
+
+    std::unique_ptr<State> m_state;
+};
+
+// Copies the bytes at the disk's speed (inside the kernel where the file systems allow it) and
+// starts writing them out. Throws Error naming the photo and the system's reason.
+PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath,
+                            const CopyProgress& progress = {});
+
+// The whole copy: started, then finished. Returns the bytes copied.
+qint64 copyPhoto(const QString& sourcePath, const QString& targetPath, const CopyProgress& progress = {});
+
+} // namespace tarvolin::exporting

@@ -1,0 +1,371 @@
+// The export of the chosen photos: what it reads, the folders and files it writes, and how it
+// stops on a failure.
+#include "ExportFixture.h"
+#include "ReadOnlyFolder.h"
+#include "data/Error.h"
+#include "data/Query.h"
+#include "export/ExportJob.h"
+#include "export/ExportStore.h"
+#include "export/Exporter.h"
+#include "export/FolderNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTime>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
+using namespace tarvolin;
+using namespace tarvolin::exporting;
+
+namespace {
+
+const QString Telephone = u"13800138000"_s;
+const QString Name = u"张三"_s;
+const QString Enlargement = u"放大  数量：1  尺寸：24寸"_s;
+const QString Desk = u"摆台  数量：1  尺寸：6寸"_s;
+const QString Album = u"相册  数量：1  尺寸：10寸"_s;
+const QString Cover = u"相册/封面  数量：2  尺寸：8寸"_s;
+const QString CoverFolder = u"相册_封面  数量：2  尺寸：8寸"_s;
+const QString Unspecified = u"未指定制作要求"_s;
+
+QByteArray fixture(const QString& name) {
+    return test::readAll(QString::fromUtf8(TARVOLIN_FIXTURES_DIR) + u"/export/"_s + name);
+}
+
+class NoObserver : public ExportObserver {
+public:
+    void photoStarted(const ExportGroup&, const QString&, qint64, int) override {}
+    void bytesCopied(qint64, qint64) override {}
+};
+
+enum class Failure { SourceRemoved, ReadOnlyFolder, WriteStopsMidway, FolderInTheWay };
+
+// Makes writes beyond a size fail (EFBIG) for its lifetime, as a full disk would mid-photo.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_effective = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isEffective() const { return m_effective; }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+    bool m_effective = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Failure)
+
+class ExporterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsOfVanishedPhotosAreRemoved();
+    void planGroupsByProductionTextInOrder();
+    void exportWritesTheLayoutAndTheRequirementFiles();
+    void existingProductionFolderIsEmptiedOfFilesFirst();
+    void productionTextsMeetingInOneFolderNameGetTheirOwn();
+    void failureStopsWithoutAHalfPhoto_data();
+    void failureStopsWithoutAHalfPhoto();
+    void targetThatRefusesFilesIsRefusedBeforeCopying();
+    void jobReportsEveryPhotoAndFinishes();
+
+private:
+    QString exportFolder() const {
+        return QDir(m_fixture->targetFolder())
+            .filePath(FolderNames::exportFolder(Telephone, Name, QTime(9, 5, 33)));
+    }
+    Exporter exporter() {
+        return Exporter(ExportStore(m_fixture->selection()).readPlan(Telephone, Name),
+                        m_fixture->photoFolder(), exportFolder());
+    }
+
+    std::unique_ptr<test::ExportFixture> m_fixture;
+};
+
+void ExporterTest::init() {
+    m_fixture = std::make_unique<test::ExportFixture>();
+    QVERIFY(m_fixture->isValid());
+}
+
+void ExporterTest::cleanup() {
+    m_fixture.reset();
+}
+
+void ExporterTest::rowsOfVanishedPhotosAreRemoved() {
+    ExportStore store(m_fixture->selection());
+    QVERIFY(!store.hasRows());
+    QCOMPARE(store.removeVanished(m_fixture->files()), QStringList());
+
+    m_fixture->addRow(u"gone.jpg"_s, Enlargement);
+    m_fixture->addRow(u"B.JPG"_s, Enlargement); // the file is b.jpg: case does not matter
+    m_fixture->addRow(u"gone.jpg"_s);
+    m_fixture->addRow(u"a.jpg"_s);
+    QVERIFY(store.hasRows());
+    QCOMPARE(store.removeVanished(m_fixture->files()), QStringList{u"gone.jpg"_s});
+
+    data::Query left(m_fixture->selection(), u"select fname from pic order by id"_s);
+    left.open();
+    QStringList keys;
+    for (; !left.atEnd(); left.next())
+        keys << left.text(u"fname"_s);
+    QCOMPARE(keys, (QStringList{u"B.JPG"_s, u"a.jpg"_s}));
+}
+
+void ExporterTest::planGroupsByProductionTextInOrder() {
+    m_fixture->addOrder();
+    const ExportPlan plan = ExportStore(m_fixture->selection()).readPlan(Telephone, Name);
+    QCOMPARE(plan.telephone, Telephone);
+    QCOMPARE(plan.customerName, Name);
+    QCOMPARE(plan.overallRemark, u"加急，周五取件\n封面用第一张"_s);
+
+    QStringList groups;
+    for (const ExportGroup& group : plan.groups) {
+        QStringList keys;
+        for (const ExportRow& row : group.rows)
+            keys << row.photoKey + u':' + row.design.value_or(u"-"_s);
+        groups << group.name + u" | "_s + group.folderName + u" | "_s + keys.join(u' ');
+    }
+    // The engine's grouped order (no text first, then by the text's UTF-8 bytes: 摆 E6 91 86
+    // before 放 E6 94 BE), and fname order within each group.
+    const QStringList expected{
+        Unspecified + u" | "_s + Unspecified + u" | a.jpg:-"_s,
+        Desk + u" | "_s + Desk + u" | e.jpg:- e.jpg:-"_s,
+        Enlargement + u" | "_s + Enlargement + u" | b.jpg:调亮 d.jpg:去眼袋"_s,
+        Album + u" | "_s + Album + u" | b.jpg:-"_s,
+        Cover + u" | "_s + CoverFolder + u" | c.jpg:换背景"_s,
+    };
+    QCOMPARE(groups, expected);
+}
+
+void ExporterTest::exportWritesTheLayoutAndTheRequirementFiles() {
+    m_fixture->addOrder();
+    Exporter job = exporter();
+    job.prepare();
+    NoObserver observer;
+    job.run(observer);
+    QCOMPARE(job.photosCopied(), 7);
+
+    const QString out = exportFolder();
+    const QStringList expected{
+        u"总体设计和制作要求.Txt"_s,
+        Unspecified + u"/"_s,
+        Unspecified + u"/a.jpg"_s,
+        Unspecified + u"/"_s + Unspecified + u"设计和制作要求.Txt"_s,
+        Enlargement + u"/"_s,
+        Enlargement + u"/b.jpg"_s,
+        Enlargement + u"/d.jpg"_s,
+        Enlargement + u"/"_s + Enlargement + u"设计和制作要求.Txt"_s,
+        Desk + u"/"_s,
+        Desk + u"/e.jpg"_s,
+        Desk + u"/"_s + Desk + u"设计和制作要求.Txt"_s,
+        Album + u"/"_s,
+        Album + u"/b.jpg"_s,
+        Album + u"/"_s + Album + u"设计和制作要求.Txt"_s,
+        CoverFolder + u"/"_s,
+        CoverFolder + u"/c.jpg"_s,
+        CoverFolder + u"/"_s + CoverFolder + u"设计和制作要求.Txt"_s,
+    };
+    QStringList sorted = expected;
+    sorted.sort();
+    QCOMPARE(test::treeOf(out), sorted);
+
+    // Byte for byte, the empty photo included.
+    for (const QString& entry : expected) {
+        if (entry.endsWith(u".jpg"_s))
+            QVERIFY2(test::readAll(QDir(out).filePath(entry)) ==
+                         test::readAll(m_fixture->photo(entry.section(u'/', 1))),
+                     qPrintable(entry));
+    }
+    QCOMPARE(QFileInfo(QDir(out).filePath(Desk + u"/e.jpg"_s)).size(), 0);
+
+    QCOMPARE(test::readAll(QDir(out).filePath(u"总体设计和制作要求.Txt"_s)), fixture(u"overall.txt"_s));
+    const QList<std::pair<QString, QString>> groupFiles{{Unspecified, u"group-unspecified.txt"_s},
+                                                        {Enlargement, u"group-enlargement.txt"_s},
+                                                        {Desk, u"group-desk.txt"_s},
+                                                        {Album, u"group-album.txt"_s},
+                                                        {CoverFolder, u"group-cover.txt"_s}};
+    for (const auto& [folder, expectedFile] : groupFiles)
+        QCOMPARE(test::readAll(QDir(out).filePath(folder + u'/' + folder + u"设计和制作要求.Txt"_s)),
+                 fixture(expectedFile));
+}
+
+void ExporterTest::existingProductionFolderIsEmptiedOfFilesFirst() {
+    m_fixture->addOrder();
+    const QDir out(exportFolder());
+    test::writeFile(out.filePath(Enlargement + u"/old.jpg"_s), "old photo");
+    test::writeFile(out.filePath(Enlargement + u"/b.jpg"_s), "an earlier b");
+    test::writeFile(out.filePath(Enlargement + u"/.hidden"_s), "left by a viewer");
+    test::writeFile(out.filePath(Enlargement + u"/keep/note.txt"_s), "a folder inside stays");
+    test::writeFile(out.filePath(u"其他/x.jpg"_s), "not a production folder of this export");
+
+    Exporter job = exporter();
+    job.prepare();
+    NoObserver observer;
+    job.run(observer);
+
+    QCOMPARE(test::treeOf(out.filePath(Enlargement)),
+             (QStringList{u"b.jpg"_s, u"d.jpg"_s, u"keep/"_s, u"keep/note.txt"_s,
+                          Enlargement + u"设计和制作要求.Txt"_s}));
+    QCOMPARE(test::readAll(out.filePath(Enlargement + u"/b.jpg"_s)),
+             test::readAll(m_fixture->photo(u"b.jpg"_s)));
+    QCOMPARE(test::readAll(out.filePath(u"其他/x.jpg"_s)),
+             QByteArray("not a production folder of this export"));
+}
+
+void ExporterTest::productionTextsMeetingInOneFolderNameGetTheirOwn() {
+    m_fixture->addRow(u"a.jpg"_s, u"相册/封面"_s);
+    m_fixture->addRow(u"b.jpg"_s, u"相册_封面"_s);
+    m_fixture->addRow(u"c.jpg"_s, u"相册:封面"_s);
+    Exporter job = exporter();
+    job.prepare();
+    NoObserver observer;
+    job.run(observer);
+
+    const QDir out(exportFolder());
+    // "_" sorts after "/" and ":" in the grouped order, so it comes last.
+    QCOMPARE(test::readAll(out.filePath(u"相册_封面/a.jpg"_s)), test::readAll(m_fixture->photo(u"a.jpg"_s)));
+    QCOMPARE(test::readAll(out.filePath(u"相册_封面 (2)/c.jpg"_s)),
+             test::readAll(m_fixture->photo(u"c.jpg"_s)));
+    QCOMPARE(test::readAll(out.filePath(u"相册_封面 (3)/b.jpg"_s)),
+             test::readAll(m_fixture->photo(u"b.jpg"_s)));
+    QVERIFY(QFile::exists(out.filePath(u"相册_封面 (2)/相册_封面 (2)设计和制作要求.Txt"_s)));
+}
+
+void ExporterTest::failureStopsWithoutAHalfPhoto_data() {
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("photo");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("photosCopied");
+
+    QTest::newRow("source removed after the plan was read")
+        << Failure::SourceRemoved << CoverFolder << u"c.jpg"_s << u"不能读取照片"_s << 6;
+    QTest::newRow("production folder refuses files")
+        << Failure::ReadOnlyFolder << CoverFolder << u"c.jpg"_s << u"不能写入照片"_s << 6;
+    QTest::newRow("write stops in the middle of a photo")
+        << Failure::WriteStopsMidway << Unspecified << u"a.jpg"_s << u"不能写入照片"_s << 0;
+    QTest::newRow("a folder holds the photo's name when it is put in place")
+        << Failure::FolderInTheWay << CoverFolder << u"c.jpg"_s << u"不能写入照片"_s << 6;
+}
+
+void ExporterTest::failureStopsWithoutAHalfPhoto() {
+    QFETCH(Failure, failure);
+    QFETCH(QString, folder);
+    QFETCH(QString, photo);
+    QFETCH(QString, message);
+    QFETCH(int, photosCopied);
+
+    m_fixture->addOrder();
+    Exporter job = exporter();
+    job.prepare();
+    const QDir out(exportFolder());
+
+    std::unique_ptr<test::ReadOnlyFolder> readOnly;
+    std::unique_ptr<FileSizeLimit> sizeLimit;
+    switch (failure) {
+    case Failure::SourceRemoved:
+        QVERIFY(QFile::remove(m_fixture->photo(photo)));
+        break;
+    case Failure::ReadOnlyFolder:
+        QVERIFY(out.mkpath(folder));
+        readOnly = std::make_unique<test::ReadOnlyFolder>(out.filePath(folder));
+        if (!readOnly->isEffective())
+            QSKIP("this file system cannot make a folder read-only here");
+        break;
+    case Failure::WriteStopsMidway:
+        sizeLimit = std::make_unique<FileSizeLimit>(100 * 1024);
+        if (!sizeLimit->isEffective())
+            QSKIP("no file size limit here");
+        break;
+    case Failure::FolderInTheWay:
+        QVERIFY(out.mkpath(folder + u'/' + photo));
+        break;
+    }
+
+    NoObserver observer;
+    QString error;
+    try {
+        job.run(observer);
+    } catch (const Error& e) {
+        error = e.message();
+    }
+    sizeLimit.reset();
+    readOnly.reset();
+
+    QVERIFY2(error.contains(message) && error.contains(photo), qPrintable(error));
+    QCOMPARE(job.photosCopied(), photosCopied);
+    // Nothing under the photo's real name, and no temporary file left behind.
+    QVERIFY(!QFileInfo(out.filePath(folder + u'/' + photo)).isFile());
+    for (const QString& entry : test::treeOf(out.path()))
+        QVERIFY2(!entry.endsWith(u".part"_s), qPrintable(entry));
+    // The overall file still gets its closing line.
+    const QByteArray full = fixture(u"overall.txt"_s);
+    const QByteArray closing = full.mid(full.lastIndexOf(" \r\n") + 3);
+    QVERIFY(test::readAll(out.filePath(u"总体设计和制作要求.Txt"_s)).endsWith(closing));
+}
+
+void ExporterTest::targetThatRefusesFilesIsRefusedBeforeCopying() {
+    m_fixture->addOrder();
+    test::ReadOnlyFolder readOnly(m_fixture->targetFolder());
+    if (!readOnly.isEffective())
+        QSKIP("this file system cannot make a folder read-only here");
+    QVERIFY_THROWS_EXCEPTION(Error, exporter().prepare());
+    QCOMPARE(test::treeOf(m_fixture->targetFolder()), QStringList());
+}
+
+void ExporterTest::jobReportsEveryPhotoAndFinishes() {
+    m_fixture->addOrder();
+    Exporter prepared = exporter();
+    prepared.prepare();
+    ExportJob job(std::move(prepared));
+    QSignalSpy started(&job, &ExportJob::photoStarted);
+    QSignalSpy copied(&job, &ExportJob::bytesCopied);
+    QSignalSpy finished(&job, &ExportJob::finished);
+    job.start();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().first().toString(), QString());
+
+    QStringList steps;
+    for (const QList<QVariant>& step : std::as_const(started))
+        steps << u"%1 %2 %3 %4"_s.arg(step[0].toString(), step[1].toString())
+                     .arg(step[2].toLongLong())
+                     .arg(step[3].toInt());
+    const auto size = [this](const char* key) {
+        return QFileInfo(m_fixture->photo(QString::fromLatin1(key))).size();
+    };
+    // The number restarts with each group.
+    const QStringList expected{
+        u"%1 a.jpg %2 1"_s.arg(Unspecified).arg(size("a.jpg")),
+        u"%1 e.jpg 0 1"_s.arg(Desk),
+        u"%1 e.jpg 0 2"_s.arg(Desk),
+        u"%1 b.jpg %2 1"_s.arg(Enlargement).arg(size("b.jpg")),
+        u"%1 d.jpg %2 2"_s.arg(Enlargement).arg(size("d.jpg")),
+        u"%1 b.jpg %2 1"_s.arg(Album).arg(size("b.jpg")),
+        u"%1 c.jpg %2 1"_s.arg(Cover).arg(size("c.jpg")),
+    };
+    QCOMPARE(steps, expected);
+    // The last report of the last photo says it is complete.
+    QCOMPARE(copied.last()[0].toLongLong(), size("c.jpg"));
+    QCOMPARE(copied.last()[1].toLongLong(), size("c.jpg"));
+}
+
+QTEST_GUILESS_MAIN(ExporterTest)
+#include "tst_exporter.moc"
