@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -118,28 +119,47 @@ int main(int argc, char** argv) {
     const qsizetype files = plan.groups[0].rows.size() + plan.groups[1].rows.size();
     std::printf("%lld files, %.1f MB each on average\n", qlonglong(files), double(total) / files / 1e6);
 
-    std::vector<double> copySeconds, exportSeconds;
-    for (int round = 0; round < rounds; ++round) {
-        const QString copied = work.filePath(u"cp-%1"_s.arg(round));
+    // Right after a gigabyte was written the disk is slower for a while (the host's cache
+    // drains), so each run starts on a settled disk, and the two take turns at going first.
+    const auto settle = [] {
+        run(u"sync"_s, {});
+        QThread::sleep(3);
+    };
+    const auto timeCopy = [&](const QString& target) {
+        settle();
         QElapsedTimer timer;
         timer.start();
-        run(u"cp"_s, {u"-r"_s, source, copied});
+        run(u"cp"_s, {u"-r"_s, source, target});
         run(u"sync"_s, {});
-        copySeconds.push_back(timer.nsecsElapsed() / 1e9);
-
-        Exporter exporter(plan, source, work.filePath(u"export-%1"_s.arg(round)));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        QDir(target).removeRecursively();
+        return seconds;
+    };
+    const auto timeExport = [&](const QString& target) {
+        settle();
+        Exporter exporter(plan, source, target);
         Quiet quiet;
+        QElapsedTimer timer;
         timer.start();
         exporter.prepare();
         exporter.run(quiet);
-        exportSeconds.push_back(timer.nsecsElapsed() / 1e9);
-
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        QDir(target).removeRecursively();
+        return seconds;
+    };
+    std::vector<double> copySeconds, exportSeconds;
+    for (int round = 0; round < rounds; ++round) {
+        const QString copied = work.filePath(u"cp-%1"_s.arg(round));
+        const QString exported = work.filePath(u"export-%1"_s.arg(round));
+        if (round % 2 == 0) {
+            copySeconds.push_back(timeCopy(copied));
+            exportSeconds.push_back(timeExport(exported));
+        } else {
+            exportSeconds.push_back(timeExport(exported));
+            copySeconds.push_back(timeCopy(copied));
+        }
         std::printf("round %d: cp -r + sync %.2f s, export %.2f s\n", round + 1, copySeconds.back(),
                     exportSeconds.back());
-        // The next round starts on an idle disk.
-        QDir(copied).removeRecursively();
-        QDir(work.filePath(u"export-%1"_s.arg(round))).removeRecursively();
-        run(u"sync"_s, {});
     }
 
     const double copy = median(copySeconds);
