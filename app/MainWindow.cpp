@@ -17,6 +17,8 @@
 #include "data/WindowOptions.h"
 #include "platform/DesktopAssociation.h"
 #include "platform/GlobalHotKey.h"
+#include "export/ExportContext.h"
+#include "export/ExportWindows.h"
 #include "requirements/RequirementWindows.h"
 #include "settings/SettingsWindow.h"
 
@@ -219,7 +221,7 @@ QWidget* MainWindow::createLeftPanel() {
     });
     column->addButton(remarkButton);
     column->addButton(makeButton("BitBtn3", tr("打印照片"), false));
-    auto* exportButton = makeButton("BitBtn4", tr("倒出照片"), false);
+    auto* exportButton = makeButton("BitBtn4", tr("倒出照片"), true);
     column->addButton(exportButton);
     auto* settingsButton = makeButton("BitBtn5", tr("系统设置"), true);
     connect(settingsButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { showSettings(); }); });
@@ -321,8 +323,8 @@ void MainWindow::createMenus() {
     m_gridMenu->addSeparator();
     addMenuItem(m_gridMenu, "N23", tr("裁剪照片"));
     m_gridMenu->addSeparator();
-    addMenuItem(m_gridMenu, "N31", tr("倒出全部挑好的照片"));
-    addMenuItem(m_gridMenu, "n32", tr("倒出制作要求到Excel"));
+    QAction* exportAll = addMenuItem(m_gridMenu, "N31", tr("倒出全部挑好的照片"));
+    QAction* sheetFromGrid = addMenuItem(m_gridMenu, "n32", tr("倒出制作要求到Excel"));
     m_gridMenu->addSeparator();
     QAction* selectAll = addMenuItem(m_gridMenu, "N21", tr("全选"));
     for (QAction* action : {choose, drop, selectAll})
@@ -348,11 +350,30 @@ void MainWindow::createMenus() {
 
     m_exportMenu = new QMenu(this);
     m_exportMenu->setObjectName(u"PopupMenu2"_s);
-    addMenuItem(m_exportMenu, "N4", tr("倒出选中的照片"));
+    QAction* exportChosen = addMenuItem(m_exportMenu, "N4", tr("倒出选中的照片"));
     m_exportMenu->addSeparator();
-    addMenuItem(m_exportMenu, "EXCEL1", tr("倒出制作要求到EXCEL"));
+    QAction* sheet = addMenuItem(m_exportMenu, "EXCEL1", tr("倒出制作要求到EXCEL"));
+    for (QAction* action : {exportChosen, exportAll}) {
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [this] {
+            if (m_customer->hasPhotos())
+                exporting::exportChosenPhotos(this, exportContext());
+        });
+    }
+    for (QAction* action : {sheet, sheetFromGrid}) {
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [this] {
+            if (m_customer->hasPhotos())
+                exporting::exportRequirementSheet(this, exportContext());
+        });
+    }
 
     if (auto* exportButton = findChild<QPushButton*>(u"BitBtn4"_s)) {
+        // The export menu opens only for a folder with photos, under the button.
+        connect(exportButton, &QPushButton::clicked, this, [this, exportButton] {
+            if (m_customer->hasPhotos())
+                m_exportMenu->popup(exportButton->mapToGlobal(QPoint(0, exportButton->height())));
+        });
         exportButton->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(
             exportButton, &QPushButton::customContextMenuRequested, this,
@@ -459,6 +480,15 @@ void MainWindow::showView(int mode, bool shuffle)
         m_grid->selectRow(0);
         m_grid->scrollToTop();
     });
+}
+
+exporting::ExportContext& MainWindow::exportContext()
+{
+    // The customer fields are read as they stand now: the studio may have corrected them.
+    m_exportContext = std::make_unique<exporting::ExportContext>(exporting::ExportContext{
+        m_selection, *m_customer, m_customerNumber->text(), m_customerName->text(),
+        [this] { showView(int(browse::ViewMode::All), false); }, {}, {}});
+    return *m_exportContext;
 }
 
 requirements::Context& MainWindow::requirementContext()

@@ -37,6 +37,9 @@ class SettingsWindow;
 namespace tarvolin::requirements {
 struct Context;
 }
+namespace tarvolin::exporting {
+struct ExportContext;
+}
 
 namespace tarvolin::app {
 
@@ -94,6 +97,7 @@ private:
     void shuffleView();
     void showSettings();
     requirements::Context& requirementContext();
+    exporting::ExportContext& exportContext();
     void showFolderNamingHelp();
     void showAbout();
 
@@ -108,6 +112,7 @@ private:
     // Created at its first opening and kept; it goes before the settings connection closes.
     std::unique_ptr<settings::SettingsWindow> m_settingsWindow;
     std::unique_ptr<requirements::Context> m_requirementContext;
+    std::unique_ptr<exporting::ExportContext> m_exportContext;
     bool m_hotKeyShuffle = false;
     bool m_shown = false;
     bool m_closeWritten = false;

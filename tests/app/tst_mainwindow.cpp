@@ -74,6 +74,7 @@ private slots:
     void folderThatCannotBeLoadedKeepsTheProgramRunning();
     void settingsWindowIsCreatedOnceAndReused();
     void requirementWindowsOpenFromTheirControls();
+    void exportWithNothingChosenSaysSo();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -501,6 +502,27 @@ void MainWindowTest::requirementWindowsOpenFromTheirControls()
     recordNext();
     QTest::mouseClick(window->findChild<QPushButton*>(u"BitBtn1"_s), Qt::LeftButton);
     QCOMPARE(opened, (QStringList{u"TFormbeizhu2 共3个文件"_s, u"TFormbeizhu"_s}));
+}
+
+void MainWindowTest::exportWithNothingChosenSaysSo()
+{
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"e"_s, 2);
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->loadFolder(folder);
+    QStringList messages;
+    for (const char* item : {"N4", "N31"}) {
+        QTimer::singleShot(0, this, [&messages] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        window->findChild<QAction*>(QString::fromLatin1(item))->trigger();
+    }
+    QCOMPARE(messages, (QStringList{u"没有选中的文件。"_s, u"没有选中的文件。"_s}));
 }
 
 QTEST_MAIN(MainWindowTest)
