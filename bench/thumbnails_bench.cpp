@@ -21,9 +21,11 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
+#include <functional>
 #include <memory>
 #include <turbojpeg.h>
 #include <vector>
@@ -224,6 +226,24 @@ struct Measure {
     QString sources;
 };
 
+// The best of several trials: on a shared machine the fastest run is the one least disturbed, and every
+// method is given the same chance.
+Measure bestOf(int trials, const std::function<Measure(int trial)>& measure) {
+    Measure best;
+    for (int trial = 0; trial < trials; ++trial) {
+        const Measure result = measure(trial);
+        if (result.perSecond > best.perSecond)
+            best = result;
+    }
+    return best;
+}
+
+QString freshFolder(const QString& path) {
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
 // makeThumbnail on every core, `rounds` times over the files.
 Measure parallelMake(const QStringList& files, const QSize& box, int rounds) {
     QThreadPool pool;
@@ -239,8 +259,8 @@ Measure parallelMake(const QStringList& files, const QSize& box, int rounds) {
     return {work.size() / seconds, sourceSummary(thumbnails)};
 }
 
-// One new loader per round over the files, each time with `cacheFolder(round)`; the timer runs from
-// setWanted() to the last thumbnailReady().
+// A new loader per round over the files, with the cache folder `cacheFolder(round)`; the timer runs
+// from setWanted() to the last thumbnailReady().
 Measure loaderRate(const QStringList& files, const QSize& box, int rounds,
                    const std::function<QString(int)>& cacheFolder) {
     qint64 nanoseconds = 0;
@@ -249,7 +269,6 @@ Measure loaderRate(const QStringList& files, const QSize& box, int rounds,
         ThumbnailLoader loader;
         loader.setCacheDirectory(cacheFolder(round));
         loader.setBoxSize(box);
-        loader.setMemoryBudget(1LL << 30);
         QEventLoop loop;
         qsizetype remaining = files.size();
         QObject::connect(&loader, &ThumbnailLoader::thumbnailReady, &loop, [&] {
@@ -269,7 +288,7 @@ Measure loaderRate(const QStringList& files, const QSize& box, int rounds,
 
 // vipsthumbnail over all files, split between `processes` processes started together.
 Measure vipsRate(const QStringList& files, const QString& outputFolder, int processes) {
-    QDir(outputFolder).mkpath(u"."_s);
+    freshFolder(outputFolder);
     std::vector<std::unique_ptr<QProcess>> running;
     QElapsedTimer timer;
     timer.start();
@@ -305,50 +324,75 @@ Measure readerRate(const QStringList& files, const QSize& box) {
 }
 
 void printRow(const QString& set, const QString& method, const Measure& measure) {
-    std::printf("| %-34s | %-44s | %9.1f | %-22s |\n", qPrintable(set), qPrintable(method), measure.perSecond,
+    std::printf("| %-40s | %-46s | %9.1f | %-16s |\n", qPrintable(set), qPrintable(method), measure.perSecond,
                 qPrintable(measure.sources));
 }
 
 void printHeader() {
-    std::printf("| %-34s | %-44s | %9s | %-22s |\n", "files", "method", "thumbs/s", "path taken");
-    std::printf("|%s|%s|%s|%s|\n", QByteArray(36, '-').constData(), QByteArray(46, '-').constData(),
-                QByteArray(11, '-').constData(), QByteArray(24, '-').constData());
+    std::printf("| %-40s | %-46s | %9s | %-16s |\n", "files", "method", "thumbs/s", "path taken");
+    std::printf("|%s|%s|%s|%s|\n", QByteArray(42, '-').constData(), QByteArray(48, '-').constData(),
+                QByteArray(11, '-').constData(), QByteArray(18, '-').constData());
 }
 
-void runDecodeSet(const PhotoSet& set, const QString& scratch, int rounds) {
-    // The grid's cell is 128x140 at a device pixel ratio of 1: the large (256) cache size.
+QString loadAverage() {
+    QFile file(u"/proc/loadavg"_s);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
+                                          : u"unknown"_s;
+}
+
+constexpr int Trials = 3;
+
+void runDecodeSet(const PhotoSet& set, const QString& scratch) {
+    // The grid's cell, 128x140 at a device pixel ratio of 1, takes the large (256) cache size.
     const QSize cell(128, 140);
     const QString label = u"%1 (%2 MB)"_s.arg(set.label).arg(set.megabytesPerFile, 0, 'f', 1);
-    const Measure make = parallelMake(set.files, QSize(256, 256), 1);
-    const QString cache = scratch + u"/cache-"_s + QString::number(qHash(set.label));
-    const Measure first = loaderRate(set.files, cell, 1, [&](int) { return cache; });
-    const Measure second = loaderRate(set.files, cell, rounds, [&](int) { return cache; });
-    const Measure vips = vipsRate(set.files, scratch + u"/vips1-"_s + QString::number(qHash(set.label)), 1);
-    const Measure vips2 = vipsRate(set.files, scratch + u"/vips2-"_s + QString::number(qHash(set.label)), 2);
-    const Measure reader = readerRate(set.files, QSize(256, 256));
+    const QString folder = scratch + u"/runs/"_s + QString::number(qHash(set.label));
     const int cores = QThread::idealThreadCount();
+
+    const Measure make = bestOf(Trials, [&](int) { return parallelMake(set.files, QSize(256, 256), 1); });
+    const Measure first = bestOf(Trials, [&](int trial) {
+        const QString cache = freshFolder(folder + u"/cache"_s + QString::number(trial));
+        return loaderRate(set.files, cell, 1, [&](int) { return cache; });
+    });
+    const Measure second = bestOf(Trials, [&](int) {
+        return loaderRate(set.files, cell, 10, [&](int) { return folder + u"/cache0"_s; });
+    });
+    const Measure vips = bestOf(Trials, [&](int) { return vipsRate(set.files, folder + u"/vips"_s, 1); });
+    const Measure vipsAllCores =
+        bestOf(Trials, [&](int) { return vipsRate(set.files, folder + u"/vips"_s, cores); });
+    const Measure reader = readerRate(set.files, QSize(256, 256));
+
     printRow(label, u"makeThumbnail 256, %1 threads"_s.arg(cores), make);
-    printRow(label, u"loader, first opening (writes cache)"_s, first);
-    printRow(label, u"loader, second opening (new loader)"_s, second);
+    printRow(label, u"loader, first opening (writes the cache)"_s, first);
+    printRow(label, u"loader, second opening (a new loader)"_s, second);
     printRow(label, u"vipsthumbnail -s 256, one process"_s, vips);
-    printRow(label, u"vipsthumbnail -s 256, %1 processes"_s.arg(cores), vips2);
+    printRow(label, u"vipsthumbnail -s 256, %1 processes at once"_s.arg(cores), vipsAllCores);
     printRow(label, u"QImageReader full decode + scale, 1 thread"_s, reader);
-    std::printf("|   ratios: loader first / vipsthumbnail = %.2fx, makeThumbnail / vipsthumbnail = %.2fx, "
-                "loader first / QImageReader = %.2fx\n",
-                first.perSecond / vips.perSecond, make.perSecond / vips.perSecond,
-                first.perSecond / reader.perSecond);
+    std::printf("|   loader first opening / vipsthumbnail = %.2fx (/ %d vipsthumbnail processes = %.2fx); "
+                "makeThumbnail / vipsthumbnail = %.2fx; loader first opening / QImageReader = %.2fx\n",
+                first.perSecond / vips.perSecond, cores, first.perSecond / vipsAllCores.perSecond,
+                make.perSecond / vips.perSecond, first.perSecond / reader.perSecond);
 }
 
-void runExifSet(const PhotoSet& set, const QString& scratch, int rounds) {
-    // 128x128 device pixels: the normal (128) cache size, which a 160-pixel thumbnail covers.
+void runExifSet(const PhotoSet& set, const QString& scratch) {
+    // 128x128 device pixels take the normal (128) cache size, which a 160-pixel thumbnail covers.
     const QSize cell(128, 128);
     const QString label = u"%1 (%2 MB)"_s.arg(set.label).arg(set.megabytesPerFile, 0, 'f', 1);
-    const QString base = scratch + u"/cache-"_s + QString::number(qHash(set.label));
-    printRow(label, u"makeThumbnail 128, all threads"_s, parallelMake(set.files, cell, rounds));
-    printRow(label, u"loader, first opening (writes cache)"_s,
-             loaderRate(set.files, cell, rounds, [&](int round) { return base + QString::number(round); }));
-    printRow(label, u"loader, second opening (new loader)"_s,
-             loaderRate(set.files, cell, rounds, [&](int round) { return base + QString::number(round); }));
+    const QString folder = scratch + u"/runs/"_s + QString::number(qHash(set.label));
+    // Rounds lengthen the quick runs to a measurable time; each first opening gets an empty cache.
+    constexpr int Rounds = 20;
+    const int cores = QThread::idealThreadCount();
+    printRow(label, u"makeThumbnail 128, %1 threads"_s.arg(cores),
+             bestOf(Trials, [&](int) { return parallelMake(set.files, cell, Rounds); }));
+    printRow(label, u"loader, first opening (writes the cache)"_s, bestOf(Trials, [&](int trial) {
+                 return loaderRate(set.files, cell, Rounds, [&](int round) {
+                     return freshFolder(folder + u"/cache-%1-%2"_s.arg(trial).arg(round));
+                 });
+             }));
+    printRow(label, u"loader, second opening (a new loader)"_s, bestOf(Trials, [&](int) {
+                 return loaderRate(set.files, cell, Rounds,
+                                   [&](int round) { return folder + u"/cache-0-%1"_s.arg(round); });
+             }));
 }
 
 } // namespace
@@ -375,14 +419,15 @@ int main(int argc, char** argv) {
     const Sets medium = generate(folder, 6000, 4000, count);
     const Sets large = generate(folder, 8256, 5504, count);
 
-    std::printf("\nThumbnails on %d cores, warm page cache, JPEG quality %d, 4:2:2.\n\n",
-                QThread::idealThreadCount(), JpegQuality);
+    std::printf("\nThumbnails on %d cores, warm page cache; JPEG quality %d, 4:2:2; best of %d trials.\n"
+                "Load average before: %s\n\n",
+                QThread::idealThreadCount(), JpegQuality, Trials, qPrintable(loadAverage()));
     printHeader();
-    runDecodeSet(medium.plain, folder, 10);
-    runDecodeSet(large.plain, folder, 10);
-    // Rounds lengthen the quick runs to a measurable time.
-    runExifSet(medium.withThumbnail, folder, 40);
-    runExifSet(medium.letterboxed, folder, 40);
-    runExifSet(large.withThumbnail, folder, 40);
+    runDecodeSet(medium.plain, folder);
+    runDecodeSet(large.plain, folder);
+    runExifSet(medium.withThumbnail, folder);
+    runExifSet(medium.letterboxed, folder);
+    runExifSet(large.withThumbnail, folder);
+    std::printf("\nLoad average after: %s\n", qPrintable(loadAverage()));
     return 0;
 }

@@ -57,7 +57,7 @@ void convertCmyk(QImage& image, bool inverted) {
 
 // Stray bytes between segments are common in camera files and cost no picture.
 bool isHarmless(const QString& warning) {
-    return warning.contains(QLatin1String("extraneous bytes"));
+    return warning.contains(u"extraneous bytes"_s);
 }
 
 } // namespace
@@ -74,8 +74,10 @@ std::optional<JpegDecoder::Header> JpegDecoder::readHeader(QByteArrayView jpeg) 
     if (!m_handle || jpeg.isEmpty())
         return std::nullopt;
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    // A warning (stray bytes, say) still leaves a usable header.
     if (tjDecompressHeader3(m_handle, reinterpret_cast<const uchar*>(jpeg.data()), ulong(jpeg.size()), &width,
-                            &height, &subsampling, &colorspace) != 0)
+                            &height, &subsampling, &colorspace) != 0 &&
+        tjGetErrorCode(m_handle) != TJERR_WARNING)
         return std::nullopt;
     if (width <= 0 || height <= 0)
         return std::nullopt;
@@ -91,7 +93,7 @@ QSize JpegDecoder::scaledSize(const QSize& size, const QSize& minimumSize) {
 }
 
 JpegDecoder::Result JpegDecoder::decode(QByteArrayView jpeg, const Header& header, const QSize& minimumSize,
-                                        bool invertedCmyk, std::vector<uchar>* pixels) {
+                                        bool invertedCmyk, std::vector<uchar>* pixels, Precision precision) {
     Result result;
     if (!m_handle) {
         result.message = QString::fromUtf8(tjGetErrorStr2(nullptr));
@@ -116,7 +118,7 @@ JpegDecoder::Result JpegDecoder::decode(QByteArrayView jpeg, const Header& heade
     }
     const bool cmyk = header.colorspace == TJCS_CMYK || header.colorspace == TJCS_YCCK;
     // At thumbnail scale the fast IDCT and upsampling differ by less than the final downscale hides.
-    const int flags = TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
+    const int flags = precision == Precision::Exact ? 0 : TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
     const int status = tjDecompress2(
         m_handle, reinterpret_cast<const uchar*>(jpeg.data()), ulong(jpeg.size()), image.bits(), size.width(),
         int(image.bytesPerLine()), size.height(), cmyk ? TJPF_CMYK : Rgb32Format, flags);

@@ -35,8 +35,10 @@ public:
     // Decodes at the smallest DCT scale (down to 1/8) whose result still covers `minimumSize`.
     // `invertedCmyk` is for Adobe files, whose CMYK samples mean 255 = no ink. With `pixels`, the
     // image lives in that buffer (grown as needed) and is valid only until the buffer is reused.
+    // `Exact` spends the accurate IDCT and smooth chroma upsampling on pictures seen pixel for pixel.
+    enum class Precision { Fast, Exact };
     Result decode(QByteArrayView jpeg, const Header& header, const QSize& minimumSize, bool invertedCmyk,
-                  std::vector<uchar>* pixels = nullptr);
+                  std::vector<uchar>* pixels = nullptr, Precision precision = Precision::Fast);
 
     // The size decode() gives for `minimumSize`.
     static QSize scaledSize(const QSize& size, const QSize& minimumSize);

@@ -8,7 +8,7 @@ namespace {
 
 // Covers the EXIF block of nearly every camera file in one read.
 constexpr qint64 HeadChunk = 128 * 1024;
-// A marker walk through a sane file meets a few dozen segments; this only stops corrupt ones.
+// A marker walk through a sane file takes a few dozen steps; this only stops corrupt ones.
 constexpr int MaxSegments = 4096;
 
 // Random access to the device through one window, so reading segment by segment stays cheap.
@@ -165,8 +165,10 @@ std::optional<JpegHead> readJpegHead(QIODevice& device) {
             head.endsEarly = true;
             break;
         }
-        if (uchar(marker.at(0)) != 0xFF)
-            break; // not at a marker: the decoder will tell how bad it is
+        if (uchar(marker.at(0)) != 0xFF) {
+            ++position; // stray bytes between segments: look further, as the decoder does
+            continue;
+        }
         const uchar code = uchar(marker.at(1));
         if (code == 0xFF) {
             ++position; // fill byte

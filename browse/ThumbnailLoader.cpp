@@ -128,15 +128,17 @@ void ThumbnailLoader::work() {
             job.skipDiskCache = m_invalidatedAt.contains(job.path);
             m_inFlight.insert(job.path, job.ticket);
         }
-        const Thumbnail thumbnail = produce(job);
+        produce(job);
+    }
+}
+
+void ThumbnailLoader::produce(const Job& job) {
+    const auto send = [this, &job](const Thumbnail& thumbnail) {
         QMetaObject::invokeMethod(
             this,
             [this, path = job.path, ticket = job.ticket, thumbnail] { deliver(path, ticket, thumbnail); },
             Qt::QueuedConnection);
-    }
-}
-
-Thumbnail ThumbnailLoader::produce(const Job& job) {
+    };
     const ThumbnailCache cache(job.cacheDirectory);
     const ThumbnailCache::Size size = ThumbnailCache::sizeFor(job.box);
     const auto stamp = ThumbnailCache::stampOf(job.path);
@@ -146,22 +148,25 @@ Thumbnail ThumbnailLoader::produce(const Job& job) {
             Thumbnail thumbnail;
             thumbnail.image = fittedImage(stored, job.box);
             thumbnail.source = Thumbnail::Source::Cache;
-            return thumbnail;
+            send(thumbnail);
+            return;
         }
     }
 
     const int side = ThumbnailCache::pixels(size);
-    Thumbnail thumbnail = makeThumbnail(job.path, QSize(side, side));
+    const Thumbnail made = makeThumbnail(job.path, QSize(side, side));
+    Thumbnail shown = made;
+    shown.image = fittedImage(made.image, job.box);
+    // Shown before it is written: the PNG encoding costs as much as reading an EXIF thumbnail.
+    send(shown);
+
     // A damaged file may still be arriving; it is made again next time rather than kept.
-    if (stamp && !thumbnail.image.isNull() && !thumbnail.partial &&
-        cache.store(*stamp, size, thumbnail.image)) {
+    if (stamp && !made.image.isNull() && !made.partial && cache.store(*stamp, size, made.image)) {
         QMutexLocker lock(&m_mutex);
         // Invalidated while this job ran: what it wrote may show the old file.
         if (m_invalidatedAt.value(job.path, 0) >= job.ticket)
             QFile::remove(cache.thumbnailPath(job.path, size));
     }
-    thumbnail.image = fittedImage(thumbnail.image, job.box);
-    return thumbnail;
 }
 
 void ThumbnailLoader::deliver(const QString& path, quint64 ticket, const Thumbnail& thumbnail) {

@@ -59,7 +59,8 @@ private:
 
     void startWorkersLocked();
     void work();
-    Thumbnail produce(const Job& job);
+    // Sends the result to deliver(), then stores a newly made thumbnail in the disk cache.
+    void produce(const Job& job);
     void deliver(const QString& path, quint64 ticket, const Thumbnail& thumbnail);
     void queueLocked(const QStringList& paths);
 

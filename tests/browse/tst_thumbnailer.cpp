@@ -369,6 +369,11 @@ void ThumbnailerTest::unreadableFiles_data() {
     QTest::newRow("cut in the image data")
         << writeFile(m_dir.filePath(u"cut.jpg"_s), hopper.left(hopper.size() * 6 / 10)) << QSize(128, 128)
         << QSize(128, 128) << true << Source::Decoded << QString();
+    QByteArray stray = hopper;
+    stray.insert(20, QByteArray(3, '\0')); // between the JFIF segment and the next
+    QTest::newRow("stray bytes between segments")
+        << writeFile(m_dir.filePath(u"stray.jpg"_s), stray) << QSize(128, 128) << QSize(128, 128) << false
+        << Source::Decoded << QString();
     QTest::newRow("image data lost, embedded thumbnail covers")
         << fixture(u"ultrahdr.jpg"_s) << QSize(256, 256) << QSize(144, 256) << false << Source::Exif
         << QString();
@@ -381,6 +386,10 @@ void ThumbnailerTest::unreadableFiles_data() {
     QTest::newRow("cut inside the header")
         << writeFile(m_dir.filePath(u"header.jpg"_s), flower.left(300)) << QSize(128, 128) << QSize() << false
         << Source::None << u"无法读取：文件不完整"_s;
+    const qsizetype frame = hopper.indexOf("\xFF\xC0");
+    QTest::newRow("cut after the frame header")
+        << writeFile(m_dir.filePath(u"frame.jpg"_s), hopper.left(frame + 2 + 17)) << QSize(128, 128)
+        << QSize() << false << Source::None << u"无法读取：文件不完整"_s;
     QTest::newRow("empty") << writeFile(m_dir.filePath(u"empty.jpg"_s), {}) << QSize(128, 128) << QSize()
                            << false << Source::None << u"无法读取：文件是空的"_s;
     QTest::newRow("text named .jpg") << writeFile(m_dir.filePath(u"notes.jpg"_s), "not a picture\n")

@@ -240,6 +240,7 @@ void ThumbnailLoaderTest::invalidateForgetsAnUnwantedFile() {
     QSignalSpy ready(loader.get(), &ThumbnailLoader::thumbnailReady);
     loader->setWanted({path});
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, Timeout);
+    QVERIFY(settle(*loader)); // the entry is written after the thumbnail is shown
     const QString entry = ThumbnailCache(m_thumbnails).thumbnailPath(path, ThumbnailCache::Size::Normal);
     QVERIFY(QFile::exists(entry));
 
