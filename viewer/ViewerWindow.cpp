@@ -1,0 +1,655 @@
+#include "viewer/ViewerWindow.h"
+
+#include "app/ErrorBox.h"
+#include "data/PicUndoCommand.h"
+#include "data/SelectionStore.h"
+#include "viewer/ActualSizeView.h"
+#include "viewer/FittedView.h"
+#include "viewer/LookAheadDecoder.h"
+#include "viewer/PointerFile.h"
+#include "viewer/ShowViewer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarvolin::viewer {
+
+namespace {
+
+const QColor CaptionColour(128, 255, 0);
+const QColor PanelColour(230, 230, 230);
+const QString PhotoPointerFile = u"find.cur"_s;
+const QString PanelPointerFile = u"3dgarro.cur"_s;
+
+// Dialogs opened from the viewer get the ordinary pointer while they are open.
+class OrdinaryPointer {
+public:
+    OrdinaryPointer() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~OrdinaryPointer() { QGuiApplication::restoreOverrideCursor(); }
+    OrdinaryPointer(const OrdinaryPointer&) = delete;
+    OrdinaryPointer& operator=(const OrdinaryPointer&) = delete;
+};
+
+QAction* addItem(QMenu* menu, const char* objectName, const QString& caption, bool enabled = true) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(objectName));
+    action->setEnabled(enabled);
+    return action;
+}
+
+} // namespace
+
+ViewerWindow::Texts ViewerWindow::makeTexts() {
+    Texts t;
+    t.commented = tr(" 有点评");
+    t.lastPhoto =
+        tr("已经到了最后一张照片了！按Backspace键或者鼠标滚轮浏览上一张照片。如果想关闭该窗口，请双击图片。");
+    t.firstPhoto =
+        tr("已经到了第一张图片了！按空格键或者鼠标滚轮浏览下一张照片，如果想关闭该窗口，请双击图片。");
+    t.commentHelp = tr("把鼠标移动到照片最底下会弹出摄影师对该照片的拍摄点评，引导客户欣赏照片。");
+    t.choose = tr("选中该片");
+    t.drop = tr("不要该片");
+    t.addRequirement = tr("添加制作要求");
+    t.rotateClockwise = tr("顺时针旋转");
+    t.rotateCounterClockwise = tr("逆时针旋转");
+    t.flipHorizontal = tr("水平翻转");
+    t.flipVertical = tr("垂直翻转");
+    t.crop = tr("裁减照片");
+    t.slideShow = tr("幻灯片播放");
+    t.stopSlideShow = tr("停止幻灯片播放");
+    t.comment = tr("摄影师点评");
+    t.close = tr("关闭");
+    t.commentPage = tr("摄影师点评");
+    t.save = tr("保存");
+    t.closePanel = tr("关闭");
+    t.photoName = tr("照片");
+    t.actualSizeName = tr("实际大小的照片");
+    t.panelName = tr("摄影师点评");
+    t.commentBoxName = tr("摄影师点评内容");
+    t.missing = tr("无法显示这张照片：文件不存在");
+    t.cannotOpen = tr("无法显示这张照片：无法打开文件");
+    t.notAPhoto = tr("无法显示这张照片：不是照片文件");
+    t.damaged = tr("无法显示这张照片：文件已损坏");
+    t.tooLarge = tr("无法显示这张照片：照片太大");
+    return t;
+}
+
+ViewerWindow::ViewerWindow(ViewerContext& context, int startRow, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_texts(makeTexts())
+    , m_context(context)
+    , m_index(startRow)
+    , m_decoder(new LookAheadDecoder(this))
+    , m_comment(context.selection) {
+    setObjectName(u"TFormNewMax"_s);
+    setWindowTitle(QApplication::applicationDisplayName());
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+
+    createViews();
+    createPanel();
+    createMenu();
+
+    m_slideTimer = new QTimer(this);
+    m_slideTimer->setObjectName(u"Timer1"_s);
+    m_slideTimer->setInterval(SlideIntervalMs);
+    connect(m_slideTimer, &QTimer::timeout, this, &ViewerWindow::slideTick);
+    m_fullTimer.setSingleShot(true);
+    connect(&m_fullTimer, &QTimer::timeout, this, [this] { m_decoder->setFullWanted(currentPath(), false); });
+    connect(m_decoder, &LookAheadDecoder::fittedReady, this, &ViewerWindow::fittedReady);
+    connect(m_decoder, &LookAheadDecoder::fullReady, this, &ViewerWindow::fullReady);
+
+    // Full screen on the screen of the window it opens from; the photos are decoded for that size.
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        setGeometry(screen->geometry());
+        m_decoder->setBox(screen->geometry().size() * screen->devicePixelRatio());
+    }
+    setWindowState(Qt::WindowFullScreen);
+
+    // Every right-button press in the viewer opens its menu, whichever control is under the pointer.
+    qApp->installEventFilter(this);
+
+    // The viewer opens even when the first photo fails.
+    app::guarded(parent, [this, startRow] { showPhoto(startRow); });
+}
+
+ViewerWindow::~ViewerWindow() {
+    qApp->removeEventFilter(this);
+    if (m_pointerSet)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void ViewerWindow::createViews() {
+    m_fitted = new FittedView(this);
+    m_fitted->setObjectName(u"en2"_s);
+    m_fitted->setAccessibleName(m_texts.photoName);
+    m_fitted->installEventFilter(this);
+
+    m_actual = new ActualSizeView(this);
+    m_actual->setObjectName(u"en1"_s);
+    m_actual->setAccessibleName(m_texts.actualSizeName);
+    m_actual->installEventFilter(this);
+    m_actual->hide();
+
+    m_caption = new QLabel(m_fitted);
+    m_caption->setObjectName(u"Label300"_s);
+    QFont font(u"宋体"_s);
+    font.setPixelSize(12);
+    m_caption->setFont(font);
+    QPalette green = m_caption->palette();
+    green.setColor(QPalette::WindowText, CaptionColour);
+    m_caption->setPalette(green);
+    m_caption->setAttribute(Qt::WA_TranslucentBackground);
+    // Presses on the caption belong to the photo under it.
+    m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Room below the baseline: some Song faces draw the underscore under their descent.
+    m_caption->setContentsMargins(0, 0, 0, 3);
+    m_caption->move(8, 6);
+    m_caption->raise();
+}
+
+void ViewerWindow::createPanel() {
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(u"Panel1"_s);
+    m_panel->setAccessibleName(m_texts.panelName);
+    m_panel->setAutoFillBackground(true);
+    QPalette grey = m_panel->palette();
+    grey.setColor(QPalette::Window, PanelColour);
+    m_panel->setPalette(grey);
+    m_panel->hide();
+
+    auto* pages = new QTabWidget(m_panel);
+    pages->setObjectName(u"commentPages"_s);
+    pages->setDocumentMode(true);
+    // Button-style tabs, as the panel always had.
+    pages->setStyleSheet(u"QTabBar::tab { border: 1px solid #a0a0a0; border-radius: 3px; padding: 3px 14px;"
+                         " margin: 3px 2px; background: #f4f4f4; }"
+                         " QTabBar::tab:selected { background: #ffffff; border-color: #707070; }"_s);
+
+    auto* page = new QWidget;
+    page->setObjectName(u"commentPage"_s);
+    page->setAutoFillBackground(true);
+    page->setPalette(grey);
+    m_commentBox = new QPlainTextEdit(page);
+    m_commentBox->setObjectName(u"DBMemo1"_s);
+    m_commentBox->setAccessibleName(m_texts.commentBoxName);
+    m_commentBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Read by the customer from a step back: larger than the window font.
+    QFont commentFont = m_commentBox->font();
+    commentFont.setPointSizeF(commentFont.pointSizeF() * 4 / 3);
+    m_commentBox->setFont(commentFont);
+
+    auto* save = new QPushButton(m_texts.save, page);
+    save->setObjectName(u"BitBtn1"_s);
+    save->setAutoDefault(false);
+    save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(save, &QPushButton::clicked, this, &ViewerWindow::saveComment);
+    auto* close = new QPushButton(m_texts.closePanel, page);
+    close->setObjectName(u"Button4"_s);
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &ViewerWindow::hidePanel);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    buttons->addStretch(1);
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(6, 6, 6, 6);
+    pageLayout->addWidget(m_commentBox, 1);
+    pageLayout->addLayout(buttons);
+    pages->addTab(page, m_texts.commentPage);
+
+    auto* layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->addWidget(pages);
+}
+
+void ViewerWindow::createMenu() {
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(u"pp1"_s);
+    m_chooseAction = addItem(m_menu, "N7", m_texts.choose);
+    m_dropAction = addItem(m_menu, "N8", m_texts.drop);
+    m_menu->addSeparator();
+    QAction* requirement = addItem(m_menu, "N16", m_texts.addRequirement);
+    m_menu->addSeparator();
+    // Turning, flipping and cropping the photo file come later; present and disabled till then.
+    addItem(m_menu, "N901", m_texts.rotateClockwise, false);
+    addItem(m_menu, "N1801", m_texts.rotateCounterClockwise, false);
+    m_menu->addSeparator();
+    addItem(m_menu, "N1", m_texts.flipHorizontal, false);
+    addItem(m_menu, "N2", m_texts.flipVertical, false);
+    m_menu->addSeparator();
+    addItem(m_menu, "N9", m_texts.crop, false);
+    m_menu->addSeparator();
+    QAction* slideShow = addItem(m_menu, "N13", m_texts.slideShow);
+    QAction* stopSlideShow = addItem(m_menu, "N15", m_texts.stopSlideShow);
+    m_menu->addSeparator();
+    QAction* comment = addItem(m_menu, "N11", m_texts.comment);
+    m_menu->addSeparator();
+    QAction* close = addItem(m_menu, "N5", m_texts.close);
+
+    connect(m_chooseAction, &QAction::triggered, this, [this] { app::guarded(this, [this] { choose(); }); });
+    connect(m_dropAction, &QAction::triggered, this, [this] { app::guarded(this, [this] { drop(); }); });
+    connect(requirement, &QAction::triggered, this, &ViewerWindow::addRequirement);
+    connect(slideShow, &QAction::triggered, this, [this] { m_slideTimer->start(); });
+    connect(stopSlideShow, &QAction::triggered, this, [this] { m_slideTimer->stop(); });
+    connect(comment, &QAction::triggered, this, &ViewerWindow::showCommentHelp);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+}
+
+QString ViewerWindow::pathAt(int row) const {
+    return QDir(m_context.folder).filePath(m_context.keys.value(row));
+}
+
+QString ViewerWindow::currentName() const {
+    return m_context.keys.value(m_index);
+}
+
+QString ViewerWindow::currentPath() const {
+    return pathAt(m_index);
+}
+
+void ViewerWindow::showPhoto(int row) {
+    // The index moves first: whatever fails below, the customer can go on from this photo.
+    m_index = row;
+    m_fullTimer.stop();
+    // The photo the viewer opens on was chosen with a double click: its full resolution at once.
+    m_fullTimer.setInterval(m_opened ? FullResolutionDelayMs : 0);
+    m_opened = true;
+    m_decoder->setFullWanted({}, false);
+    m_holding = false;
+    m_actual->clear();
+    m_actual->hide();
+    m_fitted->show();
+    m_decoder->setWanted(lookAheadPaths());
+    showDecoded();
+    setPointer(Pointer::Photo);
+
+    const QString position = QString::number(row + 1) + u'/' + QString::number(m_context.keys.size());
+    m_caption->setText(position + u' ' + currentName());
+    m_caption->adjustSize();
+    const bool commented = m_comment.fetch(currentName());
+    m_caption->setText(position + (commented ? m_texts.commented : QString()) + u' ' + currentName());
+    m_caption->adjustSize();
+    m_commentBox->setPlainText(m_comment.text());
+}
+
+QStringList ViewerWindow::lookAheadPaths() const {
+    const int count = int(m_context.keys.size());
+    QStringList paths{currentPath()};
+    const bool wraps = m_slideTimer->isActive();
+    for (int distance = 1; distance <= m_context.lookAhead; ++distance) {
+        int after = m_index + distance;
+        if (wraps)
+            after %= count;
+        if (after < count && !paths.contains(pathAt(after)))
+            paths << pathAt(after);
+        const int before = m_index - distance;
+        if (before >= 0 && !paths.contains(pathAt(before)))
+            paths << pathAt(before);
+    }
+    return paths;
+}
+
+void ViewerWindow::showDecoded() {
+    const QString path = currentPath();
+    const auto photo = m_decoder->fitted(path);
+    if (!photo) {
+        // Until the decode comes, the grid's thumbnail scaled up, or black.
+        const QImage standIn = m_context.thumbnail ? m_context.thumbnail(path) : QImage();
+        if (standIn.isNull())
+            m_fitted->clear();
+        else
+            m_fitted->showPicture(standIn, false);
+        return;
+    }
+    if (photo->isNull()) {
+        using Failure = PhotoImage::Failure;
+        switch (photo->failure) {
+        case Failure::Missing:
+            m_fitted->showNote(m_texts.missing);
+            break;
+        case Failure::CannotOpen:
+            m_fitted->showNote(m_texts.cannotOpen);
+            break;
+        case Failure::NotAPhoto:
+            m_fitted->showNote(m_texts.notAPhoto);
+            break;
+        case Failure::TooLarge:
+            m_fitted->showNote(m_texts.tooLarge);
+            break;
+        case Failure::Damaged:
+        case Failure::None:
+            m_fitted->showNote(m_texts.damaged);
+            break;
+        }
+        return;
+    }
+    m_fitted->showPicture(photo->image, true);
+    m_fullTimer.start();
+}
+
+void ViewerWindow::fittedReady(const QString& path) {
+    if (path != currentPath())
+        return;
+    showDecoded();
+    // A press that came before the decode magnified the thumbnail; the decode is sharper.
+    if (m_holding && !m_actual->isActualSize()) {
+        if (const auto photo = m_decoder->fitted(path); photo && !photo->isNull())
+            m_actual->setPicture(photo->image, 1, photo->shownSize);
+    }
+}
+
+void ViewerWindow::fullReady(const QString& path) {
+    if (path != currentPath() || !m_holding)
+        return;
+    if (const auto photo = m_decoder->full(path); photo && !photo->isNull())
+        m_actual->setPicture(photo->image, photo->orientation, photo->shownSize);
+}
+
+void ViewerWindow::next() {
+    if (m_index >= m_context.keys.size() - 1) {
+        information(m_texts.lastPhoto);
+        return;
+    }
+    showPhoto(m_index + 1);
+}
+
+void ViewerWindow::previous() {
+    if (m_index <= 0) {
+        information(m_texts.firstPhoto);
+        return;
+    }
+    showPhoto(m_index - 1);
+}
+
+void ViewerWindow::slideTick() {
+    // Off while the photo changes, so ticks never overlap; on again even when showing failed.
+    m_slideTimer->stop();
+    const auto restart = qScopeGuard([this] { m_slideTimer->start(); });
+    app::guarded(this, [this] { showPhoto(m_index >= m_context.keys.size() - 1 ? 0 : m_index + 1); });
+}
+
+void ViewerWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+        app::guarded(this, [this] { next(); });
+        break;
+    case Qt::Key_Backspace:
+        app::guarded(this, [this] { previous(); });
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    default:
+        // Other keys do nothing (and Enter presses no button).
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ViewerWindow::wheelEvent(QWheelEvent* event) {
+    // One photo per wheel event, whatever its size: towards the user is the next photo.
+    const int delta = event->angleDelta().y();
+    if (delta < 0)
+        app::guarded(this, [this] { next(); });
+    else if (delta > 0)
+        app::guarded(this, [this] { previous(); });
+    event->accept();
+}
+
+void ViewerWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_fitted->setGeometry(rect());
+    m_actual->setGeometry(rect());
+    m_panel->setGeometry(0, height() - PanelHeight, width(), PanelHeight);
+    const QSize box = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (box != m_decoder->box()) {
+        m_decoder->setBox(box);
+        m_decoder->setWanted(lookAheadPaths());
+        showDecoded();
+    }
+}
+
+void ViewerWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_panel->raise();
+    m_caption->raise();
+    setPointer(Pointer::Photo);
+    m_fitted->setFocus();
+}
+
+void ViewerWindow::closeEvent(QCloseEvent* event) {
+    m_slideTimer->stop();
+    m_fullTimer.stop();
+    QDialog::closeEvent(event);
+}
+
+bool ViewerWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool ours = widget && widget->window() == this;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        if (ours && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            if (event->type() == QEvent::MouseButtonPress)
+                openMenu(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        }
+        break;
+    case QEvent::ContextMenu:
+        if (ours) {
+            // The mouse's own menu came with its press; the menu key opens the viewer's menu too.
+            auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            if (menuEvent->reason() != QContextMenuEvent::Mouse)
+                openMenu(menuEvent->globalPos());
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (watched == m_fitted || watched == m_actual)
+        return handleViewEvent(watched, event);
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ViewerWindow::handleViewEvent(QObject* view, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (view == m_fitted && !m_holding)
+            beginActualSize(static_cast<QMouseEvent*>(event)->position());
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (m_holding)
+            endActualSize();
+        return true;
+    case QEvent::MouseButtonDblClick:
+        close();
+        return true;
+    case QEvent::Wheel:
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_holding)
+            followPointer(mouse->position());
+        else if (view == m_fitted)
+            pointerMoved(mouse->globalPosition());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void ViewerWindow::beginActualSize(const QPointF& position) {
+    if (m_fitted->picture().isNull())
+        return;
+    const QString path = currentPath();
+    const auto full = m_decoder->full(path);
+    if (full && !full->isNull()) {
+        m_actual->setPicture(full->image, full->orientation, full->shownSize);
+    } else {
+        // Until the full resolution comes, the picture on screen magnified to the photo's size.
+        m_decoder->setFullWanted(path, true);
+        const auto fitted = m_decoder->fitted(path);
+        const QSize shown = fitted && !fitted->isNull()
+                                ? fitted->shownSize
+                                : (m_fitted->pictureRect().size() * devicePixelRatioF()).toSize();
+        m_actual->setPicture(m_fitted->picture(), 1, shown);
+    }
+    m_holding = true;
+    followPointer(position);
+    m_fitted->hide();
+    m_actual->show();
+    setPointer(Pointer::Hidden);
+}
+
+void ViewerWindow::followPointer(const QPointF& position) {
+    // The point of the photo under the pointer in the fitted view stays under the pointer.
+    const QRectF picture = m_fitted->pictureRect();
+    if (picture.isEmpty())
+        return;
+    const QSize shown = m_actual->shownSize();
+    const qreal x = std::clamp((position.x() - picture.left()) / picture.width(), 0.0, 1.0);
+    const qreal y = std::clamp((position.y() - picture.top()) / picture.height(), 0.0, 1.0);
+    m_actual->lookAt(QPointF(x * shown.width(), y * shown.height()), position);
+}
+
+void ViewerWindow::endActualSize() {
+    m_holding = false;
+    m_actual->hide();
+    m_fitted->show();
+    m_fitted->setFocus();
+    setPointer(Pointer::Photo);
+}
+
+void ViewerWindow::pointerMoved(const QPointF& globalPosition) {
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    if (globalPosition.y() >= area.top() + area.height() - BottomEdge) {
+        if (!m_panel->isVisible())
+            showPanel();
+    } else if (m_panel->isVisible()) {
+        m_panel->hide();
+        m_fitted->setFocus();
+        setPointer(Pointer::Photo);
+    }
+}
+
+void ViewerWindow::openMenu(const QPoint& globalPosition) {
+    if (m_holding)
+        endActualSize();
+    app::guarded(this, [this] {
+        const bool chosen = m_context.store.isChosen(currentName());
+        m_chooseAction->setEnabled(!chosen);
+        m_dropAction->setEnabled(chosen);
+    });
+    m_menu->popup(globalPosition);
+}
+
+void ViewerWindow::choose() {
+    const QString name = currentName();
+    const auto change = [this, &name] { m_context.store.choose(name); };
+    if (m_context.undo)
+        data::PicUndoCommand::apply(*m_context.undo, m_context.store, {name}, m_texts.choose, change,
+                                    m_context.refreshMarks);
+    else
+        change();
+}
+
+void ViewerWindow::drop() {
+    const QString name = currentName();
+    const auto change = [this, &name] { m_context.store.drop(name); };
+    if (m_context.undo)
+        data::PicUndoCommand::apply(*m_context.undo, m_context.store, {name}, m_texts.drop, change,
+                                    m_context.refreshMarks);
+    else
+        change();
+}
+
+void ViewerWindow::addRequirement() {
+    if (!m_context.addRequirement)
+        return;
+    const OrdinaryPointer pointer;
+    m_context.addRequirement(this, currentName());
+}
+
+void ViewerWindow::showCommentHelp() {
+    const OrdinaryPointer pointer;
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), m_texts.commentHelp,
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void ViewerWindow::information(const QString& message) {
+    const OrdinaryPointer pointer;
+    QMessageBox::information(this, QApplication::applicationDisplayName(), message, QMessageBox::Ok);
+}
+
+void ViewerWindow::showPanel() {
+    m_panel->show();
+    m_panel->raise();
+    setPointer(Pointer::Panel);
+    app::guarded(this, [this] { fetchComment(); });
+}
+
+void ViewerWindow::hidePanel() {
+    m_panel->hide();
+    m_fitted->setFocus();
+    setPointer(Pointer::Photo);
+}
+
+void ViewerWindow::fetchComment() {
+    m_comment.fetch(currentName());
+    m_commentBox->setPlainText(m_comment.text());
+}
+
+void ViewerWindow::saveComment() {
+    // On a database error the panel stays open with the text.
+    app::guarded(this, [this] {
+        m_comment.save(currentName(), m_commentBox->toPlainText());
+        m_commentBox->setPlainText(m_comment.text());
+        hidePanel();
+    });
+}
+
+void ViewerWindow::setPointer(Pointer pointer) {
+    QCursor cursor(Qt::BlankCursor);
+    if (pointer != Pointer::Hidden) {
+        // Read from its file each time, so a studio's own pointer file shows at once.
+        const QString file = pointer == Pointer::Photo ? PhotoPointerFile : PanelPointerFile;
+        const auto image = readPointerFile(QDir(m_context.programFolder).filePath(file));
+        cursor = image ? QCursor(QPixmap::fromImage(image->image), image->hotSpot.x(), image->hotSpot.y())
+                       : QCursor(Qt::ArrowCursor);
+    }
+    if (m_pointerSet) {
+        QGuiApplication::changeOverrideCursor(cursor);
+    } else {
+        QGuiApplication::setOverrideCursor(cursor);
+        m_pointerSet = true;
+    }
+}
+
+} // namespace tarvolin::viewer

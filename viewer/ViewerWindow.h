@@ -1,0 +1,121 @@
+#pragma once
+
+#include "viewer/CommentRecord.h"
+
+#include <QDialog>
+#include <QTimer>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tarvolin::viewer {
+
+class ActualSizeView;
+class FittedView;
+class LookAheadDecoder;
+struct ViewerContext;
+
+// The full-screen viewer: one photo of the list at a time on black, with its caption, stepping by
+// keys, wheel and slide show, the actual-size view while a button is held, the context menu and
+// the photographer's comment in the bottom panel.
+class ViewerWindow : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int PanelHeight = 169;
+    static constexpr int BottomEdge = 10;
+    static constexpr int SlideIntervalMs = 1500;
+    // How long a photo stays on screen before its full resolution is decoded.
+    static constexpr int FullResolutionDelayMs = 250;
+
+    ViewerWindow(ViewerContext& context, int startRow, QWidget* parent = nullptr);
+    ~ViewerWindow() override;
+
+    int currentIndex() const { return m_index; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    enum class Pointer { Photo, Panel, Hidden };
+
+    // Every text of the window, in one place.
+    struct Texts {
+        QString commented;
+        QString lastPhoto;
+        QString firstPhoto;
+        QString commentHelp;
+        QString choose, drop, addRequirement, rotateClockwise, rotateCounterClockwise, flipHorizontal,
+            flipVertical, crop, slideShow, stopSlideShow, comment, close;
+        QString commentPage, save, closePanel;
+        QString photoName, actualSizeName, panelName, commentBoxName;
+        QString missing, cannotOpen, notAPhoto, damaged, tooLarge;
+    };
+    static Texts makeTexts();
+
+    void createViews();
+    void createPanel();
+    void createMenu();
+
+    QString currentName() const;
+    QString currentPath() const;
+    QString pathAt(int row) const;
+
+    void showPhoto(int row);
+    void next();
+    void previous();
+    void slideTick();
+    QStringList lookAheadPaths() const;
+    void showDecoded();
+    void fittedReady(const QString& path);
+    void fullReady(const QString& path);
+
+    bool handleViewEvent(QObject* view, QEvent* event);
+    void beginActualSize(const QPointF& position);
+    void followPointer(const QPointF& position);
+    void endActualSize();
+    void pointerMoved(const QPointF& globalPosition);
+
+    void openMenu(const QPoint& globalPosition);
+    void choose();
+    void drop();
+    void addRequirement();
+    void showCommentHelp();
+
+    void showPanel();
+    void hidePanel();
+    void fetchComment();
+    void saveComment();
+
+    void setPointer(Pointer pointer);
+    void information(const QString& message);
+
+    const Texts m_texts;
+    ViewerContext& m_context;
+    int m_index = 0;
+    LookAheadDecoder* m_decoder = nullptr;
+    CommentRecord m_comment;
+    bool m_holding = false;
+    bool m_opened = false;
+    bool m_pointerSet = false;
+
+    FittedView* m_fitted = nullptr;         // en2
+    ActualSizeView* m_actual = nullptr;     // en1
+    QLabel* m_caption = nullptr;            // Label300
+    QWidget* m_panel = nullptr;             // Panel1
+    QPlainTextEdit* m_commentBox = nullptr; // DBMemo1
+    QMenu* m_menu = nullptr;                // pp1
+    QAction* m_chooseAction = nullptr;      // N7
+    QAction* m_dropAction = nullptr;        // N8
+    QTimer* m_slideTimer = nullptr;         // Timer1
+    QTimer m_fullTimer;
+};
+
+} // namespace tarvolin::viewer
