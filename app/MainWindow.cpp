@@ -15,12 +15,13 @@
 #include "data/SelectionStore.h"
 #include "data/SettingsStore.h"
 #include "data/WindowOptions.h"
-#include "platform/DesktopAssociation.h"
-#include "platform/GlobalHotKey.h"
 #include "export/ExportContext.h"
 #include "export/ExportWindows.h"
+#include "platform/DesktopAssociation.h"
+#include "platform/GlobalHotKey.h"
 #include "requirements/RequirementWindows.h"
 #include "settings/SettingsWindow.h"
+#include "viewer/ShowViewer.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -216,15 +217,15 @@ QWidget* MainWindow::createLeftPanel() {
     column->setCountLabel(m_countLabel);
     // Each button stays disabled until the feature behind it is built.
     auto* remarkButton = makeButton("BitBtn1", tr("整体备注"), true);
-    connect(remarkButton, &QPushButton::clicked, this, [this] {
-        requirements::editOverallRemark(this, requirementContext(), m_customer->hasPhotos());
-    });
+    connect(remarkButton, &QPushButton::clicked, this,
+            [this] { requirements::editOverallRemark(this, requirementContext(), m_customer->hasPhotos()); });
     column->addButton(remarkButton);
     column->addButton(makeButton("BitBtn3", tr("打印照片"), false));
     auto* exportButton = makeButton("BitBtn4", tr("倒出照片"), true);
     column->addButton(exportButton);
     auto* settingsButton = makeButton("BitBtn5", tr("系统设置"), true);
-    connect(settingsButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { showSettings(); }); });
+    connect(settingsButton, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { showSettings(); }); });
     column->addButton(settingsButton);
     column->addButton(makeButton("Button1", tr("照片效果"), false));
     auto* about = makeButton("BitBtn6", tr("关于软件"), true);
@@ -270,6 +271,9 @@ QWidget* MainWindow::createCentre() {
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->loadFrame(m_programFolder.file(u"thumb.png"_s));
     connect(m_grid, &QListView::customContextMenuRequested, this, &MainWindow::showGridMenu);
+    // A double click on a thumbnail opens the full-screen viewer; on empty space, nothing.
+    connect(m_grid, &QListView::doubleClicked, this,
+            [this](const QModelIndex& index) { guarded(this, [this, &index] { openViewer(index.row()); }); });
     layout->addWidget(m_grid);
 
     // The drop area of the effect previews floats over the grid, hidden until asked for.
@@ -339,8 +343,9 @@ void MainWindow::createMenus() {
     QAction* chosen = addMenuItem(m_viewMenu, "N16", tr("已选照片"));
     m_viewMenu->addSeparator();
     QAction* all = addMenuItem(m_viewMenu, "N18", tr("返回混合区域"));
-    const std::pair<QAction*, browse::ViewMode> views[] = {
-        {unchosen, browse::ViewMode::Unchosen}, {chosen, browse::ViewMode::Chosen}, {all, browse::ViewMode::All}};
+    const std::pair<QAction*, browse::ViewMode> views[] = {{unchosen, browse::ViewMode::Unchosen},
+                                                           {chosen, browse::ViewMode::Chosen},
+                                                           {all, browse::ViewMode::All}};
     for (const auto& [action, mode] : views) {
         action->setEnabled(true);
         connect(action, &QAction::triggered, this, [this, mode] { showView(int(mode), false); });
@@ -405,24 +410,22 @@ int MainWindow::leftPanelWidth() const {
     return m_leftPanel->isRolledUp() ? m_expandedLeftWidth : m_splitter->sizes().value(0);
 }
 
-bool MainWindow::event(QEvent* event)
-{
+bool MainWindow::event(QEvent* event) {
     // The frame picture is read again at each activation, so a new one shows without a restart.
     if (event->type() == QEvent::WindowActivate)
         m_grid->loadFrame(m_programFolder.file(u"thumb.png"_s));
     return QMainWindow::event(event);
 }
 
-void MainWindow::showPhotoCount(int count)
-{
+void MainWindow::showPhotoCount(int count) {
     m_countLabel->setText(tr("当前照片张数：%1张").arg(count));
 }
 
-void MainWindow::loadFolder(const QString& folder)
-{
+void MainWindow::loadFolder(const QString& folder) {
     guarded(this, [this, &folder] {
         // The customer fields follow the folder name even when the folder has no photos.
-        const browse::CustomerName customer = browse::FolderListing::splitFolderName(QFileInfo(folder).fileName());
+        const browse::CustomerName customer =
+            browse::FolderListing::splitFolderName(QFileInfo(folder).fileName());
         m_customerNumber->setText(customer.number);
         m_customerName->setText(customer.name);
         m_grid->photos()->clear();
@@ -441,30 +444,33 @@ void MainWindow::loadFolder(const QString& folder)
     });
 }
 
-void MainWindow::chooseSelected()
-{
+void MainWindow::chooseSelected() {
     const QStringList keys = m_grid->selectedKeysInOrder();
     if (keys.isEmpty())
         return;
-    data::PicUndoCommand::apply(*m_undo, *m_selectionStore, keys, tr("选中该片"), [this, &keys] {
-        for (const QString& key : keys)
-            m_selectionStore->choose(key);
-    }, [this] { m_grid->refreshMarks(); });
+    data::PicUndoCommand::apply(
+        *m_undo, *m_selectionStore, keys, tr("选中该片"),
+        [this, &keys] {
+            for (const QString& key : keys)
+                m_selectionStore->choose(key);
+        },
+        [this] { m_grid->refreshMarks(); });
 }
 
-void MainWindow::dropSelected()
-{
+void MainWindow::dropSelected() {
     const QStringList keys = m_grid->selectedKeysInOrder();
     if (keys.isEmpty())
         return;
-    data::PicUndoCommand::apply(*m_undo, *m_selectionStore, keys, tr("不要该片"), [this, &keys] {
-        for (const QString& key : keys)
-            m_selectionStore->drop(key);
-    }, [this] { m_grid->refreshMarks(); });
+    data::PicUndoCommand::apply(
+        *m_undo, *m_selectionStore, keys, tr("不要该片"),
+        [this, &keys] {
+            for (const QString& key : keys)
+                m_selectionStore->drop(key);
+        },
+        [this] { m_grid->refreshMarks(); });
 }
 
-void MainWindow::showView(int mode, bool shuffle)
-{
+void MainWindow::showView(int mode, bool shuffle) {
     guarded(this, [this, mode, shuffle] {
         const auto viewMode = browse::ViewMode(mode);
         if (viewMode != browse::ViewMode::All && !m_customer->hasPhotos())
@@ -482,17 +488,20 @@ void MainWindow::showView(int mode, bool shuffle)
     });
 }
 
-exporting::ExportContext& MainWindow::exportContext()
-{
+exporting::ExportContext& MainWindow::exportContext() {
     // The customer fields are read as they stand now: the studio may have corrected them.
-    m_exportContext = std::make_unique<exporting::ExportContext>(exporting::ExportContext{
-        m_selection, *m_customer, m_customerNumber->text(), m_customerName->text(),
-        [this] { showView(int(browse::ViewMode::All), false); }, {}, {}});
+    m_exportContext = std::make_unique<exporting::ExportContext>(
+        exporting::ExportContext{m_selection,
+                                 *m_customer,
+                                 m_customerNumber->text(),
+                                 m_customerName->text(),
+                                 [this] { showView(int(browse::ViewMode::All), false); },
+                                 {},
+                                 {}});
     return *m_exportContext;
 }
 
-requirements::Context& MainWindow::requirementContext()
-{
+requirements::Context& MainWindow::requirementContext() {
     if (!m_requirementContext) {
         m_requirementContext = std::make_unique<requirements::Context>(requirements::Context{
             m_selection, m_settings, *m_selectionStore, m_undo, [this] { m_grid->refreshMarks(); }});
@@ -500,15 +509,24 @@ requirements::Context& MainWindow::requirementContext()
     return *m_requirementContext;
 }
 
-void MainWindow::showSettings()
-{
+void MainWindow::openViewer(int row) {
+    if (row < 0 || row >= m_grid->photos()->rowCount())
+        return;
+    viewer::ViewerContext context =
+        viewer::gridContext(*m_grid, m_selection, *m_selectionStore, m_undo, m_programFolder.path(),
+                            [this](QWidget* parent, const QString& key) {
+                                requirements::addRequirement(parent, requirementContext(), key);
+                            });
+    viewer::openFromGrid(this, *m_grid, context, row);
+}
+
+void MainWindow::showSettings() {
     if (!m_settingsWindow)
         m_settingsWindow = std::make_unique<settings::SettingsWindow>(m_settings, this);
     m_settingsWindow->exec();
 }
 
-void MainWindow::shuffleView()
-{
+void MainWindow::shuffleView() {
     // The current view again, in a new random order; the stored option is left alone.
     showView(int(m_customer->viewMode()), true);
 }

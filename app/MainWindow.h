@@ -96,6 +96,7 @@ private:
     void showView(int mode, bool shuffle);
     void shuffleView();
     void showSettings();
+    void openViewer(int row);
     requirements::Context& requirementContext();
     exporting::ExportContext& exportContext();
     void showFolderNamingHelp();
@@ -123,13 +124,13 @@ private:
     QSplitter* m_splitter = nullptr;       // Splitter2
     SidePanel* m_leftPanel = nullptr;      // skinp1
     browse::FolderTree* m_folderTree = nullptr;
-    QLabel* m_countLabel = nullptr;     // Label88a
+    QLabel* m_countLabel = nullptr;          // Label88a
     browse::ThumbnailGrid* m_grid = nullptr; // ImageEnMView1
-    QProgressBar* m_progress = nullptr; // pb
-    QMenu* m_gridMenu = nullptr;        // PopupMenu1
-    QMenu* m_viewMenu = nullptr;        // PopupMenu3
-    QMenu* m_exportMenu = nullptr;      // PopupMenu2
-    QAction* m_shuffleAction = nullptr; // N9
+    QProgressBar* m_progress = nullptr;      // pb
+    QMenu* m_gridMenu = nullptr;             // PopupMenu1
+    QMenu* m_viewMenu = nullptr;             // PopupMenu3
+    QMenu* m_exportMenu = nullptr;           // PopupMenu2
+    QAction* m_shuffleAction = nullptr;      // N9
     platform::GlobalHotKey* m_hotKey = nullptr;
 };
 

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QUndoStack>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 using namespace Qt::StringLiterals;
 using namespace tarvolin;
@@ -75,6 +75,7 @@ private slots:
     void settingsWindowIsCreatedOnceAndReused();
     void requirementWindowsOpenFromTheirControls();
     void exportWithNothingChosenSaysSo();
+    void doubleClickOpensTheViewerOnThatPhoto();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -280,16 +281,14 @@ void MainWindowTest::errorsReachTheStandardErrorBox() {
 
 namespace {
 
-QString makePhotoFolder(const QTemporaryDir& dir, const QString& name, int count)
-{
+QString makePhotoFolder(const QTemporaryDir& dir, const QString& name, int count) {
     const QString folder = dir.filePath(name);
     for (int i = 1; i <= count; ++i)
         test::writeFile(folder + u"/IMG_%1.jpg"_s.arg(i, 2, 10, QChar(u'0')), "not a photo");
     return folder;
 }
 
-QString captionColourOf(app::MainWindow& window, const QString& key)
-{
+QString captionColourOf(app::MainWindow& window, const QString& key) {
     const data::PhotoMark mark = window.selectionStore().markOf(key);
     switch (mark.state) {
     case data::PhotoMark::State::NotChosen:
@@ -304,8 +303,7 @@ QString captionColourOf(app::MainWindow& window, const QString& key)
 
 } // namespace
 
-void MainWindowTest::folderLoadFillsGridAndCustomerFields()
-{
+void MainWindowTest::folderLoadFillsGridAndCustomerFields() {
     QTemporaryDir photos;
     const QString folder = makePhotoFolder(photos, u"13901999986-张小丽"_s, 3);
     const QString empty = photos.filePath(u"123-abc"_s);
@@ -333,8 +331,7 @@ void MainWindowTest::folderLoadFillsGridAndCustomerFields()
     QCOMPARE(window->selectionConnection().filePath(), folder + u"/ImageTag.dll"_s);
 }
 
-void MainWindowTest::chooseDropUndoRedoFromTheGridMenu()
-{
+void MainWindowTest::chooseDropUndoRedoFromTheGridMenu() {
     QTemporaryDir photos;
     const QString folder = makePhotoFolder(photos, u"c"_s, 4);
     auto window = makeWindow();
@@ -386,8 +383,7 @@ void MainWindowTest::chooseDropUndoRedoFromTheGridMenu()
     QCOMPARE(captionColourOf(*window, u"IMG_04.jpg"_s), u"red"_s);
 }
 
-void MainWindowTest::viewsFromTheViewMenu()
-{
+void MainWindowTest::viewsFromTheViewMenu() {
     QTemporaryDir photos;
     const QString folder = makePhotoFolder(photos, u"v"_s, 10);
     auto window = makeWindow();
@@ -422,8 +418,7 @@ void MainWindowTest::viewsFromTheViewMenu()
     QCOMPARE(window->grid()->photos()->keys(), nameOrder);
 }
 
-void MainWindowTest::folderThatCannotBeLoadedKeepsTheProgramRunning()
-{
+void MainWindowTest::folderThatCannotBeLoadedKeepsTheProgramRunning() {
     QTemporaryDir photos;
     const QString folder = makePhotoFolder(photos, u"ro"_s, 2);
     QFile::remove(m_program->file(data::ProgramFolder::SelectionTemplate));
@@ -440,8 +435,7 @@ void MainWindowTest::folderThatCannotBeLoadedKeepsTheProgramRunning()
     QCOMPARE(window->grid()->model()->rowCount(), 0);
 }
 
-void MainWindowTest::settingsWindowIsCreatedOnceAndReused()
-{
+void MainWindowTest::settingsWindowIsCreatedOnceAndReused() {
     auto window = makeWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -465,8 +459,7 @@ void MainWindowTest::settingsWindowIsCreatedOnceAndReused()
     QCOMPARE(shown.first(), shown.last());
 }
 
-void MainWindowTest::requirementWindowsOpenFromTheirControls()
-{
+void MainWindowTest::requirementWindowsOpenFromTheirControls() {
     QTemporaryDir photos;
     const QString empty = photos.filePath(u"empty"_s);
     QVERIFY(QDir().mkpath(empty));
@@ -504,8 +497,7 @@ void MainWindowTest::requirementWindowsOpenFromTheirControls()
     QCOMPARE(opened, (QStringList{u"TFormbeizhu2 共3个文件"_s, u"TFormbeizhu"_s}));
 }
 
-void MainWindowTest::exportWithNothingChosenSaysSo()
-{
+void MainWindowTest::exportWithNothingChosenSaysSo() {
     QTemporaryDir photos;
     const QString folder = makePhotoFolder(photos, u"e"_s, 2);
     auto window = makeWindow();
@@ -523,6 +515,43 @@ void MainWindowTest::exportWithNothingChosenSaysSo()
         window->findChild<QAction*>(QString::fromLatin1(item))->trigger();
     }
     QCOMPARE(messages, (QStringList{u"没有选中的文件。"_s, u"没有选中的文件。"_s}));
+}
+
+void MainWindowTest::doubleClickOpensTheViewerOnThatPhoto() {
+    QTemporaryDir photos;
+    const QString folder = photos.filePath(u"d"_s);
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& name : {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s})
+        QVERIFY(
+            QFile::copy(QStringLiteral(TARVOLIN_FIXTURES_DIR "/photos/hopper.jpg"), folder + u'/' + name));
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->loadFolder(folder);
+    auto* grid = window->grid();
+
+    QStringList opened;
+    QTimer::singleShot(200, this, [&opened] {
+        if (QWidget* viewer = QApplication::activeModalWidget()) {
+            opened << viewer->objectName();
+            QTest::keyClick(viewer, Qt::Key_Space); // next photo
+            QTest::keyClick(viewer, Qt::Key_Escape);
+        }
+    });
+    const QRect second = grid->visualRect(grid->model()->index(1, 0));
+    // A real double click: press and release, then the second press arrives as a double click.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QCOMPARE(opened, QStringList{u"TFormNewMax"_s});
+    // The grid follows the photo the viewer ended on.
+    QCOMPARE(grid->selectedRowsInOrder(), QList<int>{2});
+
+    // A double click on empty grid space opens nothing.
+    const QRect last = grid->visualRect(grid->model()->index(2, 0));
+    const QPoint empty(last.right() + 40, last.center().y());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+    QCOMPARE(opened.size(), 1);
 }
 
 QTEST_MAIN(MainWindowTest)
