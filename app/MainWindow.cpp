@@ -444,30 +444,25 @@ void MainWindow::loadFolder(const QString& folder) {
     });
 }
 
-void MainWindow::chooseSelected() {
+void MainWindow::changeSelected(const QString& stepText, const std::function<void(const QString&)>& change) {
     const QStringList keys = m_grid->selectedKeysInOrder();
     if (keys.isEmpty())
         return;
     data::PicUndoCommand::apply(
-        *m_undo, *m_selectionStore, keys, tr("选中该片"),
-        [this, &keys] {
+        *m_undo, *m_selectionStore, keys, stepText,
+        [&keys, &change] {
             for (const QString& key : keys)
-                m_selectionStore->choose(key);
+                change(key);
         },
         [this] { m_grid->refreshMarks(); });
 }
 
+void MainWindow::chooseSelected() {
+    changeSelected(tr("选中该片"), [this](const QString& key) { m_selectionStore->choose(key); });
+}
+
 void MainWindow::dropSelected() {
-    const QStringList keys = m_grid->selectedKeysInOrder();
-    if (keys.isEmpty())
-        return;
-    data::PicUndoCommand::apply(
-        *m_undo, *m_selectionStore, keys, tr("不要该片"),
-        [this, &keys] {
-            for (const QString& key : keys)
-                m_selectionStore->drop(key);
-        },
-        [this] { m_grid->refreshMarks(); });
+    changeSelected(tr("不要该片"), [this](const QString& key) { m_selectionStore->drop(key); });
 }
 
 void MainWindow::showView(int mode, bool shuffle) {

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -91,6 +92,8 @@ private:
 
     void showGridMenu(const QPoint& position);
     void showPhotoCount(int count);
+    // One undo step that applies `change` to each selected photo, in selection order.
+    void changeSelected(const QString& stepText, const std::function<void(const QString&)>& change);
     void chooseSelected();
     void dropSelected();
     void showView(int mode, bool shuffle);
