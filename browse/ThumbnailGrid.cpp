@@ -48,7 +48,11 @@ ThumbnailGrid::ThumbnailGrid(QWidget* parent)
     setModel(m_photos);
 
     const qreal ratio = devicePixelRatioF();
-    m_loader->setBoxSize((QSizeF(ThumbnailDelegate::ThumbnailArea.size()) * ratio).toSize());
+    // A 128-pixel square box: a camera's embedded thumbnail covers it and the freedesktop "normal"
+    // size holds it, so a folder opened for the first time needs no full decode. The delegate
+    // fits the image to the 128x140 area.
+    const int side = ThumbnailDelegate::ThumbnailArea.width();
+    m_loader->setBoxSize((QSizeF(side, side) * ratio).toSize());
 
     m_wantedTimer.setSingleShot(true);
     m_wantedTimer.setInterval(0);
