@@ -24,11 +24,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <exiv2/exiv2.hpp>
-
 #include <cstdio>
 #include <ctime>
+#include <exiv2/exiv2.hpp>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -38,8 +36,7 @@ namespace {
 
 // A 24-MP photo with camera-like texture and an embedded EXIF thumbnail: 160x107 (usable) or
 // the 160x120 letterboxed kind many cameras write (then the loader decodes the photo itself).
-QByteArray cameraPhoto(bool letterboxed)
-{
+QByteArray cameraPhoto(bool letterboxed) {
     QImage image(6000, 4000, QImage::Format_RGB32);
     QRandomGenerator random(24);
     for (int y = 0; y < image.height(); ++y) {
@@ -47,7 +44,8 @@ QByteArray cameraPhoto(bool letterboxed)
         for (int x = 0; x < image.width(); ++x) {
             const int base = ((x / 150 + y / 150) % 5) * 40 + (x * 80 / image.width());
             const int noise = int(random.bounded(24));
-            line[x] = qRgb(std::min(255, base + noise), std::min(255, base / 2 + noise), std::min(255, 200 - base / 3 + noise));
+            line[x] = qRgb(std::min(255, base + noise), std::min(255, base / 2 + noise),
+                           std::min(255, 200 - base / 3 + noise));
         }
     }
     QByteArray jpeg;
@@ -71,10 +69,12 @@ QByteArray cameraPhoto(bool letterboxed)
         buffer.open(QIODevice::WriteOnly);
         thumb.save(&buffer, "JPEG", 85);
     }
-    auto exif = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
+    auto exif =
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
     exif->readMetadata();
     Exiv2::ExifThumb(exif->exifData())
-        .setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbJpeg.constData()), long(thumbJpeg.size()));
+        .setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbJpeg.constData()),
+                          long(thumbJpeg.size()));
     exif->exifData()["Exif.Image.Orientation"] = uint16_t(1);
     exif->writeMetadata();
     Exiv2::BasicIo& io = exif->io();
@@ -86,8 +86,7 @@ QByteArray cameraPhoto(bool letterboxed)
 }
 
 // One real file, the rest hard links to it: every name is its own photo to the grid and the cache.
-QString makeFolder(const QString& parent, const QString& name, int count, const QByteArray& photo)
-{
+QString makeFolder(const QString& parent, const QString& name, int count, const QByteArray& photo) {
     const QString folder = QDir(parent).filePath(name);
     QDir().mkpath(folder);
     const QString first = folder + u"/IMG_000000.jpg"_s;
@@ -103,8 +102,7 @@ QString makeFolder(const QString& parent, const QString& name, int count, const 
     return folder;
 }
 
-long residentKiB()
-{
+long residentKiB() {
     QFile status(u"/proc/self/status"_s);
     status.open(QIODevice::ReadOnly);
     for (const QByteArray& line : status.readAll().split('\n')) {
@@ -114,8 +112,7 @@ long residentKiB()
     return -1;
 }
 
-double threadCpuMs()
-{
+double threadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
@@ -130,8 +127,7 @@ struct ScrollResult {
 
 // Scrolls from top to bottom one step per timer tick and records the longest time the event
 // loop was away between ticks beyond the tick interval.
-ScrollResult scrollThrough(browse::ThumbnailGrid& grid, int stepPixels, int tickMs)
-{
+ScrollResult scrollThrough(browse::ThumbnailGrid& grid, int stepPixels, int tickMs) {
     ScrollResult result;
     QScrollBar* bar = grid.verticalScrollBar();
     bar->setValue(0);
@@ -164,11 +160,11 @@ ScrollResult scrollThrough(browse::ThumbnailGrid& grid, int stepPixels, int tick
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    QCommandLineOption scrollCount(u"photos-for-scroll"_s, u"photos in the scrolled folder"_s, u"n"_s, u"2000"_s);
+    QCommandLineOption scrollCount(u"photos-for-scroll"_s, u"photos in the scrolled folder"_s, u"n"_s,
+                                   u"2000"_s);
     QCommandLineOption fillCount(u"photos-for-fill"_s, u"photos in the big folder"_s, u"n"_s, u"10000"_s);
     QCommandLineOption letterboxed(u"letterboxed"_s, u"EXIF thumbnails letterboxed 160x120 (full decodes)"_s);
     parser.addOptions({scrollCount, fillCount, letterboxed});
@@ -178,7 +174,8 @@ int main(int argc, char* argv[])
     QTemporaryDir work;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(work.filePath(u"cache"_s)));
     data::DatabaseFiles::createProgramFolder(work.filePath(u"program"_s));
-    const QString templatePath = QDir(work.filePath(u"program"_s)).filePath(data::ProgramFolder::SelectionTemplate);
+    const QString templatePath =
+        QDir(work.filePath(u"program"_s)).filePath(data::ProgramFolder::SelectionTemplate);
 
     std::printf("generating a 24-MP camera-like photo (%s EXIF thumbnail)...\n",
                 parser.isSet(letterboxed) ? "letterboxed" : "usable");

@@ -13,12 +13,9 @@ namespace tarvolin::browse {
 
 CustomerFolder::CustomerFolder(data::Connection& selection, const QString& templatePath)
     : m_selection(selection)
-    , m_templatePath(templatePath)
-{
-}
+    , m_templatePath(templatePath) {}
 
-CustomerFolder::LoadResult CustomerFolder::load(const QString& folder, bool shuffle)
-{
+CustomerFolder::LoadResult CustomerFolder::load(const QString& folder, bool shuffle) {
     const QString clean = QDir::cleanPath(folder);
     LoadResult result;
     result.customer = FolderListing::splitFolderName(QFileInfo(clean).fileName());
@@ -42,8 +39,8 @@ CustomerFolder::LoadResult CustomerFolder::load(const QString& folder, bool shuf
     return result;
 }
 
-CustomerFolder::ViewResult CustomerFolder::showView(ViewMode mode, data::SelectionStore& store, bool shuffle)
-{
+CustomerFolder::ViewResult CustomerFolder::showView(ViewMode mode, data::SelectionStore& store,
+                                                    bool shuffle) {
     if (mode == ViewMode::All) {
         // The folder is listed again, so photos copied in since show up.
         if (m_folder.isEmpty())

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace tarvolin::data {
@@ -35,7 +34,7 @@ public:
     LoadResult load(const QString& folder, bool shuffle);
 
     struct ViewResult {
-        bool shown = false;           // the view has photos; the mode is now the view's
+        bool shown = false;            // the view has photos; the mode is now the view's
         std::optional<int> labelCount; // the count to show, when the label changes
     };
 

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -18,12 +17,12 @@ namespace {
 constexpr int MaxNameLength = 6000;
 }
 
-QStringList photoNames(const QString& folder)
-{
+QStringList photoNames(const QString& folder) {
     const QDir dir(folder);
     if (!dir.exists() || !dir.isReadable())
-        throw Error(QCoreApplication::translate("FolderListing", "无法读取文件夹“%1”。请确认它还在，并且有权限打开。")
-                        .arg(QDir::toNativeSeparators(folder)));
+        throw Error(
+            QCoreApplication::translate("FolderListing", "无法读取文件夹“%1”。请确认它还在，并且有权限打开。")
+                .arg(QDir::toNativeSeparators(folder)));
 
     const bool checkAttributes = platform::keepsDosAttributes(folder);
     QStringList names;
@@ -44,21 +43,18 @@ QStringList photoNames(const QString& folder)
     return names;
 }
 
-CustomerName splitFolderName(const QString& folderName)
-{
+CustomerName splitFolderName(const QString& folderName) {
     const qsizetype dash = folderName.indexOf(u'-');
     if (dash < 0)
         return {QString(), folderName.left(MaxNameLength)};
     return {folderName.left(dash), folderName.mid(dash + 1, MaxNameLength)};
 }
 
-void shuffle(QStringList& names, std::mt19937_64& generator)
-{
+void shuffle(QStringList& names, std::mt19937_64& generator) {
     std::shuffle(names.begin(), names.end(), generator);
 }
 
-QStringList shuffled(QStringList names)
-{
+QStringList shuffled(QStringList names) {
     std::random_device entropy;
     std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
     std::mt19937_64 generator(seed);

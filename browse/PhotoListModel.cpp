@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -12,12 +11,9 @@ using namespace Qt::StringLiterals;
 namespace tarvolin::browse {
 
 PhotoListModel::PhotoListModel(QObject* parent)
-    : QAbstractListModel(parent)
-{
-}
+    : QAbstractListModel(parent) {}
 
-void PhotoListModel::setPhotos(const QString& folder, const QStringList& keysInGridOrder)
-{
+void PhotoListModel::setPhotos(const QString& folder, const QStringList& keysInGridOrder) {
     beginResetModel();
     m_folder = folder;
     m_keys = keysInGridOrder;
@@ -28,44 +24,37 @@ void PhotoListModel::setPhotos(const QString& folder, const QStringList& keysInG
     endResetModel();
 }
 
-void PhotoListModel::clear()
-{
+void PhotoListModel::clear() {
     setPhotos(m_folder, {});
 }
 
-QString PhotoListModel::filePathAt(int row) const
-{
+QString PhotoListModel::filePathAt(int row) const {
     if (row < 0 || row >= m_keys.size())
         return {};
     return m_folder + u'/' + m_keys[row];
 }
 
-int PhotoListModel::rowOfKey(const QString& key) const
-{
+int PhotoListModel::rowOfKey(const QString& key) const {
     return m_rowByKey.value(key, -1);
 }
 
-int PhotoListModel::rowOfFilePath(const QString& filePath) const
-{
+int PhotoListModel::rowOfFilePath(const QString& filePath) const {
     const QFileInfo info(filePath);
     if (QDir::cleanPath(info.path()) != QDir::cleanPath(m_folder))
         return -1;
     return rowOfKey(info.fileName());
 }
 
-void PhotoListModel::marksChanged()
-{
+void PhotoListModel::marksChanged() {
     if (!m_keys.isEmpty())
         emit dataChanged(index(0), index(int(m_keys.size()) - 1));
 }
 
-int PhotoListModel::rowCount(const QModelIndex& parent) const
-{
+int PhotoListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_keys.size());
 }
 
-QVariant PhotoListModel::data(const QModelIndex& index, int role) const
-{
+QVariant PhotoListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_keys.size())
         return {};
     switch (role) {
@@ -79,20 +68,17 @@ QVariant PhotoListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-Qt::ItemFlags PhotoListModel::flags(const QModelIndex& index) const
-{
+Qt::ItemFlags PhotoListModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
-QStringList PhotoListModel::mimeTypes() const
-{
+QStringList PhotoListModel::mimeTypes() const {
     return {PhotoKeysMimeType, u"text/uri-list"_s};
 }
 
-QMimeData* PhotoListModel::mimeData(const QModelIndexList& indexes) const
-{
+QMimeData* PhotoListModel::mimeData(const QModelIndexList& indexes) const {
     QList<int> rows;
     for (const QModelIndex& index : indexes) {
         if (index.isValid() && !rows.contains(index.row()))
@@ -110,8 +96,7 @@ QMimeData* PhotoListModel::mimeData(const QModelIndexList& indexes) const
     return mime;
 }
 
-Qt::DropActions PhotoListModel::supportedDragActions() const
-{
+Qt::DropActions PhotoListModel::supportedDragActions() const {
     return Qt::CopyAction;
 }
 

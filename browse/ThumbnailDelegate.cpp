@@ -6,7 +6,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -17,8 +16,7 @@ namespace {
 
 constexpr int CaptionTop = 163;
 
-int clamp8(int value)
-{
+int clamp8(int value) {
     return std::clamp(value, 0, 255);
 }
 
@@ -26,19 +24,16 @@ int clamp8(int value)
 
 ThumbnailDelegate::ThumbnailDelegate(ThumbnailLoader* loader, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_loader(loader)
-{
+    , m_loader(loader) {
     setFrame(fallbackFrame());
 }
 
-void ThumbnailDelegate::setFrame(const QImage& frame)
-{
+void ThumbnailDelegate::setFrame(const QImage& frame) {
     m_frame = frame.isNull() ? fallbackFrame() : frame.convertToFormat(QImage::Format_ARGB32);
     m_selectedFrame = tinted(m_frame);
 }
 
-QImage ThumbnailDelegate::tinted(const QImage& frame)
-{
+QImage ThumbnailDelegate::tinted(const QImage& frame) {
     QImage image = frame.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -50,8 +45,7 @@ QImage ThumbnailDelegate::tinted(const QImage& frame)
     return image;
 }
 
-QImage ThumbnailDelegate::fallbackFrame()
-{
+QImage ThumbnailDelegate::fallbackFrame() {
     QImage image(168, 196, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -65,13 +59,12 @@ QImage ThumbnailDelegate::fallbackFrame()
     return image;
 }
 
-QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
+QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return m_frame.size();
 }
 
-void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
+void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     const QRect cell = option.rect;
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     painter->save();
@@ -90,8 +83,7 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->restore();
 }
 
-void ThumbnailDelegate::paintThumbnail(QPainter* painter, const QRect& area, const QString& filePath) const
-{
+void ThumbnailDelegate::paintThumbnail(QPainter* painter, const QRect& area, const QString& filePath) const {
     const auto thumbnail = m_loader ? m_loader->cached(filePath) : std::nullopt;
     if (!thumbnail) {
         return; // still loading: the frame's own mat shows until it arrives
@@ -108,13 +100,12 @@ void ThumbnailDelegate::paintThumbnail(QPainter* painter, const QRect& area, con
     const qreal ratio = thumbnail->image.devicePixelRatio() > 0 ? thumbnail->image.devicePixelRatio() : 1.0;
     QSizeF size = QSizeF(thumbnail->image.size()) / ratio;
     size.scale(QSizeF(area.size()), Qt::KeepAspectRatio);
-    const QRectF target(area.x() + (area.width() - size.width()) / 2.0, area.y() + (area.height() - size.height()) / 2.0,
-                        size.width(), size.height());
+    const QRectF target(area.x() + (area.width() - size.width()) / 2.0,
+                        area.y() + (area.height() - size.height()) / 2.0, size.width(), size.height());
     painter->drawImage(target, thumbnail->image);
 }
 
-void ThumbnailDelegate::paintCaption(QPainter* painter, const QRect& cell, const QString& key) const
-{
+void ThumbnailDelegate::paintCaption(QPainter* painter, const QRect& cell, const QString& key) const {
     data::PhotoMark mark{data::PhotoMark::State::NotChosen, key};
     if (m_store) {
         try {
@@ -138,8 +129,10 @@ void ThumbnailDelegate::paintCaption(QPainter* painter, const QRect& cell, const
     }
     painter->setFont(font);
     painter->setPen(colour);
-    const QRect captionRect(cell.x() + 10, cell.y() + CaptionTop, cell.width() - 20, cell.height() - CaptionTop - 8);
-    const QString text = painter->fontMetrics().elidedText(mark.caption, Qt::ElideMiddle, captionRect.width());
+    const QRect captionRect(cell.x() + 10, cell.y() + CaptionTop, cell.width() - 20,
+                            cell.height() - CaptionTop - 8);
+    const QString text =
+        painter->fontMetrics().elidedText(mark.caption, Qt::ElideMiddle, captionRect.width());
     painter->drawText(captionRect, Qt::AlignHCenter | Qt::AlignVCenter, text);
 }
 

@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-
 #include <algorithm>
 #include <cmath>
 
@@ -28,8 +27,7 @@ ThumbnailGrid::ThumbnailGrid(QWidget* parent)
     : QListView(parent)
     , m_photos(new PhotoListModel(this))
     , m_loader(new ThumbnailLoader(this))
-    , m_delegate(new ThumbnailDelegate(m_loader, this))
-{
+    , m_delegate(new ThumbnailDelegate(m_loader, this)) {
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
@@ -74,8 +72,7 @@ ThumbnailGrid::ThumbnailGrid(QWidget* parent)
 
 ThumbnailGrid::~ThumbnailGrid() = default;
 
-void ThumbnailGrid::setSelectionStore(data::SelectionStore* store)
-{
+void ThumbnailGrid::setSelectionStore(data::SelectionStore* store) {
     m_store = store;
     m_delegate->setSelectionStore(store);
     m_lastChangeCounter = -1;
@@ -86,8 +83,7 @@ void ThumbnailGrid::setSelectionStore(data::SelectionStore* store)
     refreshMarks();
 }
 
-void ThumbnailGrid::loadFrame(const QString& framePath)
-{
+void ThumbnailGrid::loadFrame(const QString& framePath) {
     const QFileInfo info(framePath);
     const qint64 stamp = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
     if (framePath == m_framePath && stamp == m_frameStamp)
@@ -101,8 +97,7 @@ void ThumbnailGrid::loadFrame(const QString& framePath)
     doItemsLayout();
 }
 
-QList<int> ThumbnailGrid::selectedRowsInOrder() const
-{
+QList<int> ThumbnailGrid::selectedRowsInOrder() const {
     QList<int> rows;
     for (const QPersistentModelIndex& index : m_selectionOrder) {
         if (index.isValid())
@@ -111,16 +106,14 @@ QList<int> ThumbnailGrid::selectedRowsInOrder() const
     return rows;
 }
 
-QStringList ThumbnailGrid::selectedKeysInOrder() const
-{
+QStringList ThumbnailGrid::selectedKeysInOrder() const {
     QStringList keys;
     for (int row : selectedRowsInOrder())
         keys << m_photos->keyAt(row);
     return keys;
 }
 
-void ThumbnailGrid::selectRow(int row)
-{
+void ThumbnailGrid::selectRow(int row) {
     const QModelIndex index = m_photos->index(row);
     if (!index.isValid())
         return;
@@ -128,16 +121,14 @@ void ThumbnailGrid::selectRow(int row)
     scrollTo(index);
 }
 
-void ThumbnailGrid::refreshMarks()
-{
+void ThumbnailGrid::refreshMarks() {
     viewport()->update();
     const QList<int> rows = selectedRowsInOrder();
     if (!rows.isEmpty())
         updateToolTip(rows.last());
 }
 
-void ThumbnailGrid::reloadThumbnail(int row)
-{
+void ThumbnailGrid::reloadThumbnail(int row) {
     const QString path = m_photos->filePathAt(row);
     if (path.isEmpty())
         return;
@@ -146,13 +137,11 @@ void ThumbnailGrid::reloadThumbnail(int row)
     scheduleWanted();
 }
 
-QString ThumbnailGrid::requirementToolTip(const QString& categories, const QString& key)
-{
+QString ThumbnailGrid::requirementToolTip(const QString& categories, const QString& key) {
     return tr("制作内容：") + categories + u"\r\n"_s + QString(30, u'-') + u"\r\n"_s + tr("文件名：") + key;
 }
 
-void ThumbnailGrid::updateToolTip(int row)
-{
+void ThumbnailGrid::updateToolTip(int row) {
     QString text;
     if (m_store && row >= 0) {
         try {
@@ -167,8 +156,7 @@ void ThumbnailGrid::updateToolTip(int row)
     setToolTip(text);
 }
 
-void ThumbnailGrid::mousePressEvent(QMouseEvent* event)
-{
+void ThumbnailGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         // A right-click picks the thumbnail under the pointer unless several are selected, so
         // the menu acts on a multi-selection the customer built up.
@@ -181,22 +169,23 @@ void ThumbnailGrid::mousePressEvent(QMouseEvent* event)
     QListView::mousePressEvent(event);
 }
 
-void ThumbnailGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
-{
+void ThumbnailGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     QListView::selectionChanged(selected, deselected);
     for (const QModelIndex& index : deselected.indexes())
         m_selectionOrder.removeAll(QPersistentModelIndex(index));
     m_selectionOrder.removeIf([](const QPersistentModelIndex& index) { return !index.isValid(); });
 
     QModelIndexList added = selected.indexes();
-    std::sort(added.begin(), added.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(added.begin(), added.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     // A shift-range extends from the anchor outwards; the current item is the last one picked.
     const QModelIndex current = currentIndex();
     for (const QModelIndex& index : std::as_const(added)) {
         if (index != current && !m_selectionOrder.contains(QPersistentModelIndex(index)))
             m_selectionOrder << QPersistentModelIndex(index);
     }
-    if (current.isValid() && added.contains(current) && !m_selectionOrder.contains(QPersistentModelIndex(current)))
+    if (current.isValid() && added.contains(current) &&
+        !m_selectionOrder.contains(QPersistentModelIndex(current)))
         m_selectionOrder << QPersistentModelIndex(current);
 
     if (!added.isEmpty()) {
@@ -206,8 +195,7 @@ void ThumbnailGrid::selectionChanged(const QItemSelection& selected, const QItem
     }
 }
 
-void ThumbnailGrid::startDrag(Qt::DropActions supportedActions)
-{
+void ThumbnailGrid::startDrag(Qt::DropActions supportedActions) {
     const QModelIndexList indexes = selectedIndexes();
     if (indexes.isEmpty())
         return;
@@ -216,8 +204,10 @@ void ThumbnailGrid::startDrag(Qt::DropActions supportedActions)
     drag->setMimeData(mime);
     // Show the thumbnail under the pointer, small, as what is being carried.
     const QModelIndex first = currentIndex().isValid() ? currentIndex() : indexes.first();
-    if (const auto thumbnail = m_loader->cached(m_photos->filePathAt(first.row())); thumbnail && !thumbnail->image.isNull()) {
-        QPixmap pixmap = QPixmap::fromImage(thumbnail->image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (const auto thumbnail = m_loader->cached(m_photos->filePathAt(first.row()));
+        thumbnail && !thumbnail->image.isNull()) {
+        QPixmap pixmap = QPixmap::fromImage(
+            thumbnail->image.scaled(72, 72, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         if (indexes.size() > 1) {
             QPainter p(&pixmap);
             p.setBrush(QColor(200, 30, 30));
@@ -231,25 +221,21 @@ void ThumbnailGrid::startDrag(Qt::DropActions supportedActions)
     drag->exec(supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions, Qt::CopyAction);
 }
 
-void ThumbnailGrid::resizeEvent(QResizeEvent* event)
-{
+void ThumbnailGrid::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     scheduleWanted();
 }
 
-void ThumbnailGrid::scrollContentsBy(int dx, int dy)
-{
+void ThumbnailGrid::scrollContentsBy(int dx, int dy) {
     QListView::scrollContentsBy(dx, dy);
     scheduleWanted();
 }
 
-void ThumbnailGrid::scheduleWanted()
-{
+void ThumbnailGrid::scheduleWanted() {
     m_wantedTimer.start();
 }
 
-void ThumbnailGrid::sendWanted()
-{
+void ThumbnailGrid::sendWanted() {
     const int count = m_photos->rowCount();
     if (count == 0) {
         m_loader->setWanted({});
@@ -287,8 +273,7 @@ void ThumbnailGrid::sendWanted()
     m_loader->setWanted(wanted);
 }
 
-void ThumbnailGrid::pollExternalChanges()
-{
+void ThumbnailGrid::pollExternalChanges() {
     if (!m_store)
         return;
     try {

@@ -130,7 +130,8 @@ void Connection::commit() {
     if (m_transactionDepth == 0)
         return;
     const int depth = m_transactionDepth - 1;
-    runTransactionStatement(depth == 0 ? u"COMMIT"_s : u"RELEASE t%1"_s.arg(depth), tr("无法把修改写入“%1”。"));
+    runTransactionStatement(depth == 0 ? u"COMMIT"_s : u"RELEASE t%1"_s.arg(depth),
+                            tr("无法把修改写入“%1”。"));
     m_transactionDepth = depth;
 }
 

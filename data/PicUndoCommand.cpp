@@ -3,15 +3,13 @@
 #include "data/Connection.h"
 
 #include <QUndoStack>
-
 #include <utility>
 
 namespace tarvolin::data {
 
 namespace {
 
-std::vector<PicRow> rowsOfAll(SelectionStore& store, const QStringList& keys)
-{
+std::vector<PicRow> rowsOfAll(SelectionStore& store, const QStringList& keys) {
     std::vector<PicRow> rows;
     for (const QString& key : keys) {
         const auto own = store.rowsOf(key);
@@ -23,8 +21,7 @@ std::vector<PicRow> rowsOfAll(SelectionStore& store, const QStringList& keys)
 } // namespace
 
 void PicUndoCommand::apply(QUndoStack& stack, SelectionStore& store, const QStringList& photoKeys,
-                           const QString& text, const std::function<void()>& change, Refresh refresh)
-{
+                           const QString& text, const std::function<void()>& change, Refresh refresh) {
     QStringList keys;
     for (const QString& key : photoKeys) {
         if (!keys.contains(key, Qt::CaseInsensitive))
@@ -43,7 +40,8 @@ void PicUndoCommand::apply(QUndoStack& stack, SelectionStore& store, const QStri
         refresh();
     if (before == after)
         return; // nothing changed: no empty step on the stack
-    stack.push(new PicUndoCommand(store, keys, text, std::move(before), std::move(after), std::move(refresh)));
+    stack.push(
+        new PicUndoCommand(store, keys, text, std::move(before), std::move(after), std::move(refresh)));
 }
 
 PicUndoCommand::PicUndoCommand(SelectionStore& store, QStringList photoKeys, const QString& text,
@@ -53,12 +51,9 @@ PicUndoCommand::PicUndoCommand(SelectionStore& store, QStringList photoKeys, con
     , m_keys(std::move(photoKeys))
     , m_before(std::move(before))
     , m_after(std::move(after))
-    , m_refresh(std::move(refresh))
-{
-}
+    , m_refresh(std::move(refresh)) {}
 
-void PicUndoCommand::replaceWith(const std::vector<PicRow>& rows)
-{
+void PicUndoCommand::replaceWith(const std::vector<PicRow>& rows) {
     {
         Transaction transaction(m_store.connection());
         for (const QString& key : std::as_const(m_keys))
@@ -70,13 +65,11 @@ void PicUndoCommand::replaceWith(const std::vector<PicRow>& rows)
         m_refresh();
 }
 
-void PicUndoCommand::undo()
-{
+void PicUndoCommand::undo() {
     replaceWith(m_before);
 }
 
-void PicUndoCommand::redo()
-{
+void PicUndoCommand::redo() {
     // The change itself already ran in apply().
     if (std::exchange(m_firstRedo, false))
         return;

@@ -4,7 +4,6 @@
 
 #include <QStringList>
 #include <QUndoCommand>
-
 #include <functional>
 
 class QUndoStack;
@@ -20,8 +19,8 @@ public:
     // Runs `change` in one transaction; only when it succeeds does the step go onto the stack.
     // `refresh` runs after the change, each undo and each redo (the grid repaints its marks).
     // An error of the change propagates and leaves the rows and the stack as they were.
-    static void apply(QUndoStack& stack, SelectionStore& store, const QStringList& photoKeys, const QString& text,
-                      const std::function<void()>& change, Refresh refresh);
+    static void apply(QUndoStack& stack, SelectionStore& store, const QStringList& photoKeys,
+                      const QString& text, const std::function<void()>& change, Refresh refresh);
 
     void undo() override;
     void redo() override;

@@ -15,8 +15,7 @@ namespace tarvolin::data {
 
 namespace {
 
-QString errorContext(const Connection& connection)
-{
+QString errorContext(const Connection& connection) {
     return QCoreApplication::translate("SelectionStore", "读取选片记录“%1”时出错。")
         .arg(QDir::toNativeSeparators(connection.filePath()));
 }
@@ -24,12 +23,9 @@ QString errorContext(const Connection& connection)
 } // namespace
 
 SelectionStore::SelectionStore(Connection& connection)
-    : m_connection(connection)
-{
-}
+    : m_connection(connection) {}
 
-void SelectionStore::prepareIfNeeded()
-{
+void SelectionStore::prepareIfNeeded() {
     if (m_preparedFor == m_connection.openCount() && m_connection.isOpen())
         return;
     m_markQuery = QSqlQuery(m_connection.database());
@@ -39,8 +35,7 @@ void SelectionStore::prepareIfNeeded()
     m_preparedFor = m_connection.openCount();
 }
 
-PhotoMark SelectionStore::markOf(const QString& photoKey)
-{
+PhotoMark SelectionStore::markOf(const QString& photoKey) {
     prepareIfNeeded();
     m_markQuery.bindValue(u":f1"_s, photoKey);
     if (!m_markQuery.exec())
@@ -68,13 +63,11 @@ PhotoMark SelectionStore::markOf(const QString& photoKey)
     return mark;
 }
 
-bool SelectionStore::isChosen(const QString& photoKey)
-{
+bool SelectionStore::isChosen(const QString& photoKey) {
     return markOf(photoKey).state != PhotoMark::State::NotChosen;
 }
 
-bool SelectionStore::choose(const QString& photoKey)
-{
+bool SelectionStore::choose(const QString& photoKey) {
     Query pic(m_connection, u"select * from pic where fname=:f1"_s);
     pic.setParam(u"f1"_s, photoKey);
     pic.open();
@@ -86,8 +79,7 @@ bool SelectionStore::choose(const QString& photoKey)
     return true;
 }
 
-std::vector<PicRow> SelectionStore::rowsOf(const QString& photoKey)
-{
+std::vector<PicRow> SelectionStore::rowsOf(const QString& photoKey) {
     Query pic(m_connection, u"select * from pic where fname=:f1"_s);
     pic.setParam(u"f1"_s, photoKey);
     pic.open();
@@ -101,8 +93,7 @@ std::vector<PicRow> SelectionStore::rowsOf(const QString& photoKey)
     return rows;
 }
 
-QStringList SelectionStore::chosenKeys()
-{
+QStringList SelectionStore::chosenKeys() {
     Query names(m_connection, u"select fname from pic  group by fname"_s);
     names.open();
     QStringList keys;
@@ -112,8 +103,7 @@ QStringList SelectionStore::chosenKeys()
     return keys;
 }
 
-std::vector<PicRow> SelectionStore::drop(const QString& photoKey)
-{
+std::vector<PicRow> SelectionStore::drop(const QString& photoKey) {
     Transaction transaction(m_connection);
     std::vector<PicRow> rows = rowsOf(photoKey);
     Command remove(m_connection, u"delete   from pic where fname=:f1"_s);
@@ -123,8 +113,7 @@ std::vector<PicRow> SelectionStore::drop(const QString& photoKey)
     return rows;
 }
 
-void SelectionStore::restore(const std::vector<PicRow>& rows)
-{
+void SelectionStore::restore(const std::vector<PicRow>& rows) {
     Transaction transaction(m_connection);
     Query pic(m_connection, u"select * from pic where id=:a1"_s);
     for (const PicRow& row : rows) {
@@ -142,8 +131,7 @@ void SelectionStore::restore(const std::vector<PicRow>& rows)
     transaction.commit();
 }
 
-qint64 SelectionStore::externalChangeCounter()
-{
+qint64 SelectionStore::externalChangeCounter() {
     QSqlQuery query(m_connection.database());
     if (!query.exec(u"PRAGMA data_version"_s) || !query.next())
         DatabaseError::raise(errorContext(m_connection), query.lastError());

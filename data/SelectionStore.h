@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <vector>
 
 namespace tarvolin::data {

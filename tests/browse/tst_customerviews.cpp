@@ -1,6 +1,5 @@
 // The views of all, unchosen and chosen photos, and shuffling a view.
 #include "TestSupport.h"
-
 #include "browse/CustomerFolder.h"
 #include "data/Connection.h"
 #include "data/ProgramFolder.h"
@@ -34,8 +33,7 @@ private:
     QStringList m_names;
 };
 
-void CustomerViewsTest::init()
-{
+void CustomerViewsTest::init() {
     m_program = std::make_unique<test::ProgramFolderFixture>();
     m_photos = std::make_unique<QTemporaryDir>();
     m_names.clear();
@@ -45,12 +43,12 @@ void CustomerViewsTest::init()
     }
     m_db = std::make_unique<data::Connection>();
     m_store = std::make_unique<data::SelectionStore>(*m_db);
-    m_customer = std::make_unique<CustomerFolder>(*m_db, m_program->file(data::ProgramFolder::SelectionTemplate));
+    m_customer =
+        std::make_unique<CustomerFolder>(*m_db, m_program->file(data::ProgramFolder::SelectionTemplate));
     QCOMPARE(m_customer->load(m_photos->path(), false).photoCount, 10);
 }
 
-void CustomerViewsTest::cleanup()
-{
+void CustomerViewsTest::cleanup() {
     m_customer.reset();
     m_store.reset();
     m_db.reset();
@@ -58,8 +56,7 @@ void CustomerViewsTest::cleanup()
     m_program.reset();
 }
 
-void CustomerViewsTest::unchosenAndChosenViews()
-{
+void CustomerViewsTest::unchosenAndChosenViews() {
     // Chosen in this order; one of them stored with another letter case.
     m_store->choose(u"IMG_07.jpg"_s);
     m_store->choose(u"img_02.JPG"_s);
@@ -88,8 +85,7 @@ void CustomerViewsTest::unchosenAndChosenViews()
     QCOMPARE(m_customer->viewMode(), ViewMode::All);
 }
 
-void CustomerViewsTest::chosenViewCountsVanishedFiles()
-{
+void CustomerViewsTest::chosenViewCountsVanishedFiles() {
     for (const QString& name : {u"IMG_01.jpg"_s, u"IMG_02.jpg"_s, u"IMG_03.jpg"_s})
         m_store->choose(name);
     QVERIFY(QFile::remove(m_photos->filePath(u"IMG_02.jpg"_s)));
@@ -99,8 +95,7 @@ void CustomerViewsTest::chosenViewCountsVanishedFiles()
     QCOMPARE(chosen.labelCount, std::optional<int>(3));
 }
 
-void CustomerViewsTest::emptyViewsKeepTheMode()
-{
+void CustomerViewsTest::emptyViewsKeepTheMode() {
     // Nothing chosen: the chosen view is empty, its label reads 0, the mode stays.
     const auto none = m_customer->showView(ViewMode::Chosen, *m_store, false);
     QVERIFY(!none.shown);
@@ -117,8 +112,7 @@ void CustomerViewsTest::emptyViewsKeepTheMode()
     QCOMPARE(m_customer->viewMode(), ViewMode::All);
 }
 
-void CustomerViewsTest::shuffledViewHoldsTheSamePhotos()
-{
+void CustomerViewsTest::shuffledViewHoldsTheSamePhotos() {
     m_store->choose(u"IMG_01.jpg"_s);
     const auto view = m_customer->showView(ViewMode::Unchosen, *m_store, true);
     QVERIFY(view.shown);

@@ -1,7 +1,6 @@
 // Listing a customer folder, naming the customer from it, shuffling, and loading it.
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
-
 #include "browse/CustomerFolder.h"
 #include "browse/FolderListing.h"
 #include "data/Connection.h"
@@ -14,7 +13,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -36,8 +34,7 @@ private slots:
     void loadThatCannotCreateTheDatabaseKeepsNoPhotos();
 };
 
-void FolderListingTest::splitFolderName_data()
-{
+void FolderListingTest::splitFolderName_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("name");
@@ -50,8 +47,7 @@ void FolderListingTest::splitFolderName_data()
     QTest::newRow("trailing hyphen") << u"139-"_s << u"139"_s << QString();
 }
 
-void FolderListingTest::splitFolderName()
-{
+void FolderListingTest::splitFolderName() {
     QFETCH(QString, folder);
     QFETCH(QString, number);
     QFETCH(QString, name);
@@ -60,21 +56,20 @@ void FolderListingTest::splitFolderName()
     QCOMPARE(customer.name, name);
 }
 
-void FolderListingTest::listsJpegFilesOnly()
-{
+void FolderListingTest::listsJpegFilesOnly() {
     QTemporaryDir dir;
     for (const QString& name : {u"b.jpg"_s, u"A.JPG"_s, u"c.Jpg"_s, u"d.jpeg"_s, u"e.png"_s, u".hidden.jpg"_s,
                                 u"ImageTag.dll"_s, u"f.jpg.txt"_s, u"a2.jpg"_s})
         test::writeFile(dir.filePath(name), "x");
     QVERIFY(QDir(dir.path()).mkdir(u"folder.jpg"_s));
-    QCOMPARE(FolderListing::photoNames(dir.path()), (QStringList{u"A.JPG"_s, u"a2.jpg"_s, u"b.jpg"_s, u"c.Jpg"_s}));
+    QCOMPARE(FolderListing::photoNames(dir.path()),
+             (QStringList{u"A.JPG"_s, u"a2.jpg"_s, u"b.jpg"_s, u"c.Jpg"_s}));
 
     QTemporaryDir empty;
     QVERIFY(FolderListing::photoNames(empty.path()).isEmpty());
 }
 
-void FolderListingTest::unreadableFolderIsAnError()
-{
+void FolderListingTest::unreadableFolderIsAnError() {
     QTemporaryDir dir;
     const QString missing = dir.filePath(u"gone"_s);
     try {
@@ -85,8 +80,7 @@ void FolderListingTest::unreadableFolderIsAnError()
     }
 }
 
-void FolderListingTest::shuffleIsAPermutation_data()
-{
+void FolderListingTest::shuffleIsAPermutation_data() {
     QTest::addColumn<int>("count");
     QTest::newRow("empty") << 0;
     QTest::newRow("one") << 1;
@@ -94,8 +88,7 @@ void FolderListingTest::shuffleIsAPermutation_data()
     QTest::newRow("past 100,000") << 150000;
 }
 
-void FolderListingTest::shuffleIsAPermutation()
-{
+void FolderListingTest::shuffleIsAPermutation() {
     QFETCH(int, count);
     QStringList names;
     for (int i = 0; i < count; ++i)
@@ -108,8 +101,7 @@ void FolderListingTest::shuffleIsAPermutation()
         QVERIFY(shuffled != names);
 }
 
-void FolderListingTest::shuffleIsUniform()
-{
+void FolderListingTest::shuffleIsUniform() {
     // All 6 orders of 3 names, each about 1/6 of 60,000 draws. The bound is wide (about 6
     // standard deviations) so that the test fails on a biased shuffle, not on chance.
     std::mt19937_64 generator(20261212);
@@ -125,8 +117,7 @@ void FolderListingTest::shuffleIsUniform()
         QVERIFY2(std::abs(n - draws / 6) < 550, qPrintable(u"%1: %2"_s.arg(order).arg(n)));
 }
 
-void FolderListingTest::loadOpensTheSelectionDatabaseOnlyWithPhotos()
-{
+void FolderListingTest::loadOpensTheSelectionDatabaseOnlyWithPhotos() {
     test::ProgramFolderFixture program;
     const QString templatePath = program.file(data::ProgramFolder::SelectionTemplate);
     QTemporaryDir photos;
@@ -157,8 +148,7 @@ void FolderListingTest::loadOpensTheSelectionDatabaseOnlyWithPhotos()
     QCOMPARE(selection.filePath(), database);
 }
 
-void FolderListingTest::loadThatCannotCreateTheDatabaseKeepsNoPhotos()
-{
+void FolderListingTest::loadThatCannotCreateTheDatabaseKeepsNoPhotos() {
     test::ProgramFolderFixture program;
     QTemporaryDir photos;
     test::writeFile(photos.filePath(u"a.jpg"_s), "x");

@@ -197,7 +197,7 @@ void ExporterTest::exportWritesTheLayoutAndTheRequirementFiles() {
     QCOMPARE(QFileInfo(QDir(out).filePath(Desk + u"/e.jpg"_s)).size(), 0);
 
     QCOMPARE(test::readAll(QDir(out).filePath(u"总体设计和制作要求.Txt"_s)), fixture(u"overall.txt"_s));
-    const QList<std::pair<QString, QString>> groupFiles{{Unspecified, u"group-unspecified.txt"_s},
+    const QList<std::pair<QString, QString>> groupFiles{{Unspecified, u"group-unassigned.txt"_s},
                                                         {Enlargement, u"group-enlargement.txt"_s},
                                                         {Desk, u"group-desk.txt"_s},
                                                         {Album, u"group-album.txt"_s},
