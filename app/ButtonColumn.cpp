@@ -20,6 +20,10 @@ void ButtonColumn::setCountLabel(QLabel* label) {
     placeChildren();
 }
 
+void ButtonColumn::countChanged() {
+    placeChildren();
+}
+
 void ButtonColumn::addButton(QAbstractButton* button) {
     button->setParent(this);
     button->setFixedSize(ButtonSize);

@@ -19,6 +19,8 @@ public:
     explicit ButtonColumn(QWidget* parent = nullptr);
 
     void setCountLabel(QLabel* label);
+    // The label keeps its text's size and stays centred: call after its text changed.
+    void countChanged();
     void addButton(QAbstractButton* button);
 
     QSize sizeHint() const override;

@@ -5,14 +5,12 @@
 #include "app/CommandLine.h"
 #include "app/ErrorBox.h"
 #include "app/SidePanel.h"
-#include "browse/CustomerFolder.h"
+#include "browse/CustomerSession.h"
 #include "browse/FolderListing.h"
 #include "browse/FolderTree.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
-#include "data/PicUndoCommand.h"
 #include "data/Query.h"
-#include "data/SelectionStore.h"
 #include "data/SettingsStore.h"
 #include "data/WindowOptions.h"
 #include "export/ExportContext.h"
@@ -71,11 +69,8 @@ MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringLi
     , m_programFolder(programFolder)
     , m_arguments(arguments) {
     setObjectName(u"TFormSeeMain"_s);
-    m_selectionStore = std::make_unique<data::SelectionStore>(m_selection);
-    m_customer = std::make_unique<browse::CustomerFolder>(
-        m_selection, m_programFolder.file(data::ProgramFolder::SelectionTemplate));
-    m_undo = new QUndoStack(this);
-    m_undo->setObjectName(u"undoStack"_s);
+    m_session =
+        new browse::CustomerSession(m_programFolder.file(data::ProgramFolder::SelectionTemplate), this);
     setWindowTitle(Application::ProductTitle);
 
     createWidgets();
@@ -86,23 +81,7 @@ MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringLi
     m_expandedLeftWidth = m_windowOptions->leftWidth();
     m_splitter->setSizes({m_expandedLeftWidth, 1000});
 
-    QAction* undo = m_undo->createUndoAction(this, tr("撤销"));
-    undo->setObjectName(u"undoAction"_s);
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = m_undo->createRedoAction(this, tr("重做"));
-    redo->setObjectName(u"redoAction"_s);
-    // The platform's redo keys plus Ctrl+Shift+Z, each once: a key bound twice to one action is
-    // ambiguous and does nothing.
-    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
-    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo)) {
-        if (!redoKeys.contains(key))
-            redoKeys << key;
-    }
-    redo->setShortcuts(redoKeys);
-    for (QAction* action : {undo, redo}) {
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-    }
+    createUndoActions();
 
     openSettingsDatabase();
     setUpShuffleHotKey();
@@ -112,6 +91,35 @@ MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringLi
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::createUndoActions() {
+    // Our own actions rather than the stack's, so that a database error of an undo step reaches
+    // the standard error box instead of escaping through Qt's frames; the stack stays where it was.
+    QUndoStack* stack = m_session->undoStack();
+    auto* undo = new QAction(tr("撤销"), this);
+    undo->setObjectName(u"undoAction"_s);
+    undo->setShortcut(QKeySequence::Undo);
+    auto* redo = new QAction(tr("重做"), this);
+    redo->setObjectName(u"redoAction"_s);
+    // The platform's redo keys plus Ctrl+Shift+Z, each once: a key bound twice to one action is
+    // ambiguous and does nothing.
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo)) {
+        if (!redoKeys.contains(key))
+            redoKeys << key;
+    }
+    redo->setShortcuts(redoKeys);
+    undo->setEnabled(stack->canUndo());
+    redo->setEnabled(stack->canRedo());
+    connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    connect(undo, &QAction::triggered, this, [this, stack] { guarded(this, [stack] { stack->undo(); }); });
+    connect(redo, &QAction::triggered, this, [this, stack] { guarded(this, [stack] { stack->redo(); }); });
+    for (QAction* action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+}
 
 void MainWindow::createWidgets() {
     auto* central = new QWidget(this);
@@ -209,6 +217,7 @@ QWidget* MainWindow::createLeftPanel() {
     content->addWidget(m_folderTree);
 
     auto* column = new ButtonColumn;
+    m_buttonColumn = column;
     m_countLabel = new QLabel(tr("当前照片张数：0张"));
     m_countLabel->setObjectName(u"Label88a"_s);
     QPalette blue = m_countLabel->palette();
@@ -218,7 +227,7 @@ QWidget* MainWindow::createLeftPanel() {
     // Each button stays disabled until the feature behind it is built.
     auto* remarkButton = makeButton("BitBtn1", tr("整体备注"), true);
     connect(remarkButton, &QPushButton::clicked, this,
-            [this] { requirements::editOverallRemark(this, requirementContext(), m_customer->hasPhotos()); });
+            [this] { requirements::editOverallRemark(this, *m_session); });
     column->addButton(remarkButton);
     column->addButton(makeButton("BitBtn3", tr("打印照片"), false));
     auto* exportButton = makeButton("BitBtn4", tr("倒出照片"), true);
@@ -270,6 +279,7 @@ QWidget* MainWindow::createCentre() {
     m_grid->setAccessibleName(tr("照片缩略图"));
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_grid->loadFrame(m_programFolder.file(u"thumb.png"_s));
+    m_grid->setSession(m_session);
     connect(m_grid, &QListView::customContextMenuRequested, this, &MainWindow::showGridMenu);
     // A double click on a thumbnail opens the full-screen viewer; on empty space, nothing.
     connect(m_grid, &QListView::doubleClicked, this,
@@ -309,13 +319,12 @@ void MainWindow::createMenus() {
     QAction* reviewRequirements = addMenuItem(m_gridMenu, "N10", tr("修改制作要求"));
     addRequirement->setEnabled(true);
     reviewRequirements->setEnabled(true);
+    // With nothing selected the dialog still opens, for no photo ("共0个文件"), and stores nothing.
     connect(addRequirement, &QAction::triggered, this, [this] {
-        const QStringList keys = m_grid->selectedKeysInOrder();
-        if (!keys.isEmpty())
-            requirements::addRequirements(this, requirementContext(), keys);
+        requirements::addRequirements(this, *m_session, m_settings, m_grid->selectedKeysInOrder());
     });
     connect(reviewRequirements, &QAction::triggered, this, [this] {
-        requirements::reviewRequirements(this, requirementContext(), m_grid->selectedKeysInOrder());
+        requirements::reviewRequirements(this, *m_session, m_settings, m_grid->selectedKeysInOrder());
     });
     m_gridMenu->addSeparator();
     m_shuffleAction = addMenuItem(m_gridMenu, "N9", tr("乱序排列"));
@@ -361,23 +370,25 @@ void MainWindow::createMenus() {
     for (QAction* action : {exportChosen, exportAll}) {
         action->setEnabled(true);
         connect(action, &QAction::triggered, this, [this] {
-            if (m_customer->hasPhotos())
+            if (m_session->hasPhotos())
                 exporting::exportChosenPhotos(this, exportContext());
         });
     }
     for (QAction* action : {sheet, sheetFromGrid}) {
         action->setEnabled(true);
         connect(action, &QAction::triggered, this, [this] {
-            if (m_customer->hasPhotos())
+            if (m_session->hasPhotos())
                 exporting::exportRequirementSheet(this, exportContext());
         });
     }
 
     if (auto* exportButton = findChild<QPushButton*>(u"BitBtn4"_s)) {
-        // The export menu opens only for a folder with photos, under the button.
+        // The export menu opens only for a folder with photos, 7 pixels right of the button's
+        // lower right corner.
         connect(exportButton, &QPushButton::clicked, this, [this, exportButton] {
-            if (m_customer->hasPhotos())
-                m_exportMenu->popup(exportButton->mapToGlobal(QPoint(0, exportButton->height())));
+            if (m_session->hasPhotos())
+                m_exportMenu->popup(
+                    exportButton->mapToGlobal(QPoint(exportButton->width() + 7, exportButton->height())));
         });
         exportButton->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(
@@ -403,7 +414,7 @@ void MainWindow::setUpShuffleHotKey() {
     m_shuffleAction->setVisible(false);
     m_hotKey = new platform::GlobalHotKey(this, this);
     m_hotKey->registerCtrlL();
-    connect(m_hotKey, &platform::GlobalHotKey::activated, m_shuffleAction, &QAction::trigger);
+    connect(m_hotKey, &platform::GlobalHotKey::activated, this, &MainWindow::shuffleByHotKey);
 }
 
 int MainWindow::leftPanelWidth() const {
@@ -419,6 +430,7 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::showPhotoCount(int count) {
     m_countLabel->setText(tr("当前照片张数：%1张").arg(count));
+    m_buttonColumn->countChanged();
 }
 
 void MainWindow::loadFolder(const QString& folder) {
@@ -432,52 +444,43 @@ void MainWindow::loadFolder(const QString& folder) {
         showPhotoCount(0);
 
         const bool shuffle = data::SettingsStore(m_settings).shuffleOnLoad();
-        const browse::CustomerFolder::LoadResult result = m_customer->load(folder, shuffle);
+        const browse::CustomerSession::LoadResult result = m_session->load(folder, shuffle);
         showPhotoCount(result.photoCount);
         if (result.photoCount == 0)
             return;
-        m_undo->clear();
-        m_grid->setSelectionStore(m_selectionStore.get());
-        m_grid->photos()->setPhotos(m_customer->folder(), m_customer->gridOrder());
+        m_grid->photos()->setPhotos(m_session->folder(), m_session->gridOrder());
         m_grid->selectRow(0);
         m_grid->scrollToTop();
     });
 }
 
-void MainWindow::changeSelected(const QString& stepText, const std::function<void(const QString&)>& change) {
-    const QStringList keys = m_grid->selectedKeysInOrder();
-    if (keys.isEmpty())
-        return;
-    data::PicUndoCommand::apply(
-        *m_undo, *m_selectionStore, keys, stepText,
-        [&keys, &change] {
-            for (const QString& key : keys)
-                change(key);
-        },
-        [this] { m_grid->refreshMarks(); });
-}
-
 void MainWindow::chooseSelected() {
-    changeSelected(tr("选中该片"), [this](const QString& key) { m_selectionStore->choose(key); });
+    const QList<browse::CustomerSession::Refusal> refused = m_session->choose(m_grid->selectedKeysInOrder());
+    if (refused.isEmpty())
+        return;
+    QStringList lines{tr("以下照片没有选中：")};
+    for (const auto& refusal : refused)
+        lines << refusal.photoKey + u"\n    "_s + refusal.reason;
+    QMessageBox::information(this, QApplication::applicationDisplayName(), lines.join(u'\n'));
 }
 
 void MainWindow::dropSelected() {
-    changeSelected(tr("不要该片"), [this](const QString& key) { m_selectionStore->drop(key); });
+    m_session->drop(m_grid->selectedKeysInOrder());
 }
 
 void MainWindow::showView(int mode, bool shuffle) {
     guarded(this, [this, mode, shuffle] {
         const auto viewMode = browse::ViewMode(mode);
-        if (viewMode != browse::ViewMode::All && !m_customer->hasPhotos())
+        if (viewMode != browse::ViewMode::All && !m_session->hasPhotos())
             return;
         m_grid->photos()->clear();
         const bool shuffleOnLoad = data::SettingsStore(m_settings).shuffleOnLoad();
-        const auto result = m_customer->showView(viewMode, *m_selectionStore, shuffle || shuffleOnLoad);
+        const auto result = m_session->showView(viewMode, shuffle || shuffleOnLoad);
         if (result.labelCount)
             showPhotoCount(*result.labelCount);
         if (!result.shown)
             return;
-        m_grid->photos()->setPhotos(m_customer->folder(), m_customer->gridOrder());
+        m_grid->photos()->setPhotos(m_session->folder(), m_session->gridOrder());
         m_grid->selectRow(0);
         m_grid->scrollToTop();
     });
@@ -486,8 +489,7 @@ void MainWindow::showView(int mode, bool shuffle) {
 exporting::ExportContext& MainWindow::exportContext() {
     // The customer fields are read as they stand now: the studio may have corrected them.
     m_exportContext = std::make_unique<exporting::ExportContext>(
-        exporting::ExportContext{m_selection,
-                                 *m_customer,
+        exporting::ExportContext{*m_session,
                                  m_customerNumber->text(),
                                  m_customerName->text(),
                                  [this] { showView(int(browse::ViewMode::All), false); },
@@ -496,23 +498,14 @@ exporting::ExportContext& MainWindow::exportContext() {
     return *m_exportContext;
 }
 
-requirements::Context& MainWindow::requirementContext() {
-    if (!m_requirementContext) {
-        m_requirementContext = std::make_unique<requirements::Context>(requirements::Context{
-            m_selection, m_settings, *m_selectionStore, m_undo, [this] { m_grid->refreshMarks(); }});
-    }
-    return *m_requirementContext;
-}
-
 void MainWindow::openViewer(int row) {
     if (row < 0 || row >= m_grid->photos()->rowCount())
         return;
-    viewer::ViewerContext context =
-        viewer::gridContext(*m_grid, m_selection, *m_selectionStore, m_undo, m_programFolder.path(),
-                            [this](QWidget* parent, const QString& key) {
-                                requirements::addRequirement(parent, requirementContext(), key);
-                            });
-    viewer::openFromGrid(this, *m_grid, context, row);
+    const viewer::ViewerOptions options =
+        viewer::gridOptions(*m_grid, m_programFolder.path(), [this](QWidget* parent, const QString& key) {
+            requirements::addRequirement(parent, *m_session, m_settings, key);
+        });
+    viewer::openFromGrid(this, *m_grid, *m_session, options, row);
 }
 
 void MainWindow::showSettings() {
@@ -523,7 +516,15 @@ void MainWindow::showSettings() {
 
 void MainWindow::shuffleView() {
     // The current view again, in a new random order; the stored option is left alone.
-    showView(int(m_customer->viewMode()), true);
+    showView(int(m_session->viewMode()), true);
+}
+
+void MainWindow::shuffleByHotKey() {
+    // The grid must not change under an open viewer or dialog: the viewer would return to
+    // another photo than the one it showed.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    m_shuffleAction->trigger();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -5,7 +5,6 @@
 
 #include <QMainWindow>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,11 +20,10 @@ class QToolButton;
 class QUndoStack;
 
 namespace tarvolin::data {
-class SelectionStore;
 class WindowOptions;
-} // namespace tarvolin::data
+}
 namespace tarvolin::browse {
-class CustomerFolder;
+class CustomerSession;
 class FolderTree;
 class ThumbnailGrid;
 } // namespace tarvolin::browse
@@ -35,19 +33,17 @@ class GlobalHotKey;
 namespace tarvolin::settings {
 class SettingsWindow;
 }
-namespace tarvolin::requirements {
-struct Context;
-}
 namespace tarvolin::exporting {
 struct ExportContext;
 }
 
 namespace tarvolin::app {
 
+class ButtonColumn;
 class SidePanel;
 
 // The main window: folder tree, button column, thumbnail grid and the menus of the grid. It
-// owns the connections to the settings database and to the current folder's selection database.
+// owns the connection to the settings database and the customer session of the current folder.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -59,14 +55,10 @@ public:
 
     const data::ProgramFolder& programFolder() const { return m_programFolder; }
     data::Connection& settingsConnection() { return m_settings; }
-    data::Connection& selectionConnection() { return m_selection; }
 
     int leftPanelWidth() const;
-    browse::CustomerFolder& customerFolder() { return *m_customer; }
+    browse::CustomerSession& session() { return *m_session; }
     browse::ThumbnailGrid* grid() const { return m_grid; }
-    data::SelectionStore& selectionStore() { return *m_selectionStore; }
-    // Every change to the choices of the current folder, undone with Ctrl+Z.
-    QUndoStack* undoStack() const { return m_undo; }
 
     // Makes the folder the current photo folder and fills the grid with its photos.
     void loadFolder(const QString& folder);
@@ -92,15 +84,14 @@ private:
 
     void showGridMenu(const QPoint& position);
     void showPhotoCount(int count);
-    // One undo step that applies `change` to each selected photo, in selection order.
-    void changeSelected(const QString& stepText, const std::function<void(const QString&)>& change);
+    void createUndoActions();
     void chooseSelected();
     void dropSelected();
     void showView(int mode, bool shuffle);
     void shuffleView();
     void showSettings();
     void openViewer(int row);
-    requirements::Context& requirementContext();
+    void shuffleByHotKey();
     exporting::ExportContext& exportContext();
     void showFolderNamingHelp();
     void showAbout();
@@ -109,13 +100,9 @@ private:
     QStringList m_arguments;
     std::unique_ptr<data::WindowOptions> m_windowOptions;
     data::Connection m_settings;
-    data::Connection m_selection;
-    std::unique_ptr<data::SelectionStore> m_selectionStore;
-    std::unique_ptr<browse::CustomerFolder> m_customer;
-    QUndoStack* m_undo = nullptr;
+    browse::CustomerSession* m_session = nullptr;
     // Created at its first opening and kept; it goes before the settings connection closes.
     std::unique_ptr<settings::SettingsWindow> m_settingsWindow;
-    std::unique_ptr<requirements::Context> m_requirementContext;
     std::unique_ptr<exporting::ExportContext> m_exportContext;
     bool m_hotKeyShuffle = false;
     bool m_shown = false;
@@ -127,6 +114,7 @@ private:
     QSplitter* m_splitter = nullptr;       // Splitter2
     SidePanel* m_leftPanel = nullptr;      // skinp1
     browse::FolderTree* m_folderTree = nullptr;
+    ButtonColumn* m_buttonColumn = nullptr;  // ScrollBox1's content
     QLabel* m_countLabel = nullptr;          // Label88a
     browse::ThumbnailGrid* m_grid = nullptr; // ImageEnMView1
     QProgressBar* m_progress = nullptr;      // pb

@@ -2,7 +2,7 @@
 // while scrolling, and the resident memory after scrolling through everything.
 //
 //   grid_bench [--photos-for-scroll N] [--photos-for-fill N] [--letterboxed]
-#include "browse/CustomerFolder.h"
+#include "browse/CustomerSession.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
 #include "browse/ThumbnailLoader.h"
@@ -183,13 +183,11 @@ int main(int argc, char* argv[]) {
     const QString big = makeFolder(work.path(), u"big"_s, parser.value(fillCount).toInt(), photo);
     const QString scrolled = makeFolder(work.path(), u"scrolled"_s, parser.value(scrollCount).toInt(), photo);
 
-    data::Connection selection;
-    data::SelectionStore store(selection);
-    browse::CustomerFolder customer(selection, templatePath);
+    browse::CustomerSession customer(templatePath);
     browse::ThumbnailGrid grid;
     grid.resize(1400, 860);
     grid.show();
-    grid.setSelectionStore(&store);
+    grid.setSession(&customer);
     QCoreApplication::processEvents();
 
     // Listing, opening the selection database and filling the grid, up to the first paint.

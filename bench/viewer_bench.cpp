@@ -6,6 +6,7 @@
 //
 // Without QT_QPA_PLATFORM it paints offscreen on a 1920x1080 screen; under X (xcb) it uses the
 // real screen.
+#include "browse/CustomerSession.h"
 #include "browse/JpegThumbnailer.h"
 #include "data/Connection.h"
 #include "data/DatabaseFiles.h"
@@ -201,24 +202,19 @@ class Bench {
 public:
     Bench(const QString& folder, const QStringList& keys, const QString& programFolder, int lookAhead,
           const QHash<QString, QImage>& thumbnails)
-        : m_db(std::make_unique<data::Connection>(
-              QDir(folder).filePath(data::ProgramFolder::SelectionTemplate)))
-        , m_store(*m_db)
-        , m_context{folder,
-                    keys,
-                    *m_db,
-                    m_store,
-                    &m_undo,
-                    {},
-                    {},
+        : m_session(QDir(programFolder).filePath(data::ProgramFolder::SelectionTemplate))
+        , m_options{{},
                     [thumbnails](const QString& path) { return thumbnails.value(path); },
                     programFolder,
-                    lookAhead} {}
+                    lookAhead} {
+        m_session.load(folder, false);
+        m_session.setGridOrder(keys);
+    }
 
     ViewerWindow* open(int row, double* openMs) {
         QElapsedTimer timer;
         timer.start();
-        m_window = std::make_unique<ViewerWindow>(m_context, row);
+        m_window = std::make_unique<ViewerWindow>(m_session, m_options, row);
         m_window->show();
         *openMs = waitFor(fitted(), timer, [this] { return fitted()->isSharp(); });
         return m_window.get();
@@ -269,10 +265,8 @@ public:
     void close() { m_window.reset(); }
 
 private:
-    std::unique_ptr<data::Connection> m_db;
-    data::SelectionStore m_store;
-    QUndoStack m_undo;
-    ViewerContext m_context;
+    browse::CustomerSession m_session;
+    ViewerOptions m_options;
     std::unique_ptr<ViewerWindow> m_window;
 };
 

@@ -1,5 +1,8 @@
 #include "browse/PhotoListModel.h"
 
+#include "browse/CustomerSession.h"
+
+#include <QColor>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
@@ -12,6 +15,19 @@ namespace tarvolin::browse {
 
 PhotoListModel::PhotoListModel(QObject* parent)
     : QAbstractListModel(parent) {}
+
+void PhotoListModel::setSession(CustomerSession* session) {
+    if (m_session == session)
+        return;
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    if (m_session) {
+        connect(m_session, &CustomerSession::marksChanged, this, &PhotoListModel::marksChanged);
+        connect(m_session, &QObject::destroyed, this, [this] { m_session = nullptr; });
+    }
+    marksChanged();
+}
 
 void PhotoListModel::setPhotos(const QString& folder, const QStringList& keysInGridOrder) {
     beginResetModel();
@@ -47,7 +63,9 @@ int PhotoListModel::rowOfFilePath(const QString& filePath) const {
 
 void PhotoListModel::marksChanged() {
     if (!m_keys.isEmpty())
-        emit dataChanged(index(0), index(int(m_keys.size()) - 1));
+        emit dataChanged(
+            index(0), index(int(m_keys.size()) - 1),
+            {Qt::DisplayRole, Qt::ForegroundRole, MarkStateRole, CaptionBoldRole, RequirementToolTipRole});
 }
 
 int PhotoListModel::rowCount(const QModelIndex& parent) const {
@@ -57,12 +75,38 @@ int PhotoListModel::rowCount(const QModelIndex& parent) const {
 QVariant PhotoListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_keys.size())
         return {};
+    const QString& key = m_keys[index.row()];
     switch (role) {
-    case Qt::DisplayRole:
     case PhotoKeyRole:
-        return m_keys[index.row()];
+        return key;
     case FilePathRole:
         return filePathAt(index.row());
+    default:
+        break;
+    }
+    const data::PhotoMark mark =
+        m_session ? m_session->markOf(key) : data::PhotoMark{data::PhotoMark::State::NotChosen, key};
+    switch (role) {
+    case Qt::DisplayRole:
+        return mark.caption;
+    case MarkStateRole:
+        return int(mark.state);
+    case CaptionBoldRole:
+        return mark.state == data::PhotoMark::State::Chosen;
+    case Qt::ForegroundRole:
+        switch (mark.state) {
+        case data::PhotoMark::State::NotChosen:
+            return QColor(0, 0, 0);
+        case data::PhotoMark::State::Chosen:
+            return QColor(0xff, 0, 0);
+        case data::PhotoMark::State::WithRequirements:
+            return QColor(0, 0, 0xff);
+        }
+        return {};
+    case RequirementToolTipRole:
+        return mark.state == data::PhotoMark::State::WithRequirements
+                   ? CustomerSession::requirementToolTip(mark.caption, key)
+                   : QString();
     default:
         return {};
     }

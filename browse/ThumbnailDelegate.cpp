@@ -2,7 +2,6 @@
 
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailLoader.h"
-#include "data/SelectionStore.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -73,7 +72,7 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     const QRect area = ThumbnailArea.translated(cell.topLeft());
     paintThumbnail(painter, area, index.data(PhotoListModel::FilePathRole).toString());
-    paintCaption(painter, cell, index.data(PhotoListModel::PhotoKeyRole).toString());
+    paintCaption(painter, cell, index);
 
     if (option.state.testFlag(QStyle::State_HasFocus) && selected) {
         painter->setPen(QPen(QColor(0, 120, 60, 110), 1, Qt::DotLine));
@@ -105,34 +104,17 @@ void ThumbnailDelegate::paintThumbnail(QPainter* painter, const QRect& area, con
     painter->drawImage(target, thumbnail->image);
 }
 
-void ThumbnailDelegate::paintCaption(QPainter* painter, const QRect& cell, const QString& key) const {
-    data::PhotoMark mark{data::PhotoMark::State::NotChosen, key};
-    if (m_store) {
-        try {
-            mark = m_store->markOf(key);
-        } catch (const std::exception&) {
-            // A busy or vanished database must not stop the grid painting; the name still shows.
-        }
-    }
+void ThumbnailDelegate::paintCaption(QPainter* painter, const QRect& cell, const QModelIndex& index) const {
     QFont font = painter->font();
-    QColor colour = Qt::black;
-    switch (mark.state) {
-    case data::PhotoMark::State::NotChosen:
-        break;
-    case data::PhotoMark::State::Chosen:
-        colour = QColor(0xff, 0, 0);
-        font.setBold(true);
-        break;
-    case data::PhotoMark::State::WithRequirements:
-        colour = QColor(0, 0, 0xff);
-        break;
-    }
+    font.setBold(index.data(PhotoListModel::CaptionBoldRole).toBool());
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    const QColor colour = foreground.canConvert<QColor>() ? foreground.value<QColor>() : QColor(Qt::black);
+    const QString caption = index.data(Qt::DisplayRole).toString();
     painter->setFont(font);
     painter->setPen(colour);
     const QRect captionRect(cell.x() + 10, cell.y() + CaptionTop, cell.width() - 20,
                             cell.height() - CaptionTop - 8);
-    const QString text =
-        painter->fontMetrics().elidedText(mark.caption, Qt::ElideMiddle, captionRect.width());
+    const QString text = painter->fontMetrics().elidedText(caption, Qt::ElideMiddle, captionRect.width());
     painter->drawText(captionRect, Qt::AlignHCenter | Qt::AlignVCenter, text);
 }
 

@@ -3,16 +3,13 @@
 #include <QImage>
 #include <QStyledItemDelegate>
 
-namespace tarvolin::data {
-class SelectionStore;
-}
-
 namespace tarvolin::browse {
 
 class ThumbnailLoader;
 
 // Draws one cell of the grid: the frame picture (green-tinted when selected), the thumbnail in
 // the rectangle (20,20)-(148,160), and the caption that shows how the customer chose the photo.
+// It paints only what the model gives: text, colour and weight of the caption are model data.
 class ThumbnailDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -24,8 +21,6 @@ public:
     void setFrame(const QImage& frame);
     QImage frame() const { return m_frame; }
     QImage selectedFrame() const { return m_selectedFrame; }
-    // Without a store (no folder loaded yet) every caption is a plain file name.
-    void setSelectionStore(data::SelectionStore* store) { m_store = store; }
 
     // Red -50, green +20, blue -50 on every pixel, clamped; alpha kept.
     static QImage tinted(const QImage& frame);
@@ -38,10 +33,9 @@ public:
 
 private:
     void paintThumbnail(QPainter* painter, const QRect& area, const QString& filePath) const;
-    void paintCaption(QPainter* painter, const QRect& cell, const QString& key) const;
+    void paintCaption(QPainter* painter, const QRect& cell, const QModelIndex& index) const;
 
     ThumbnailLoader* m_loader;
-    data::SelectionStore* m_store = nullptr;
     QImage m_frame;
     QImage m_selectedFrame;
 };

@@ -3,7 +3,6 @@
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailDelegate.h"
 #include "browse/ThumbnailLoader.h"
-#include "data/SelectionStore.h"
 
 #include <QDrag>
 #include <QFileInfo>
@@ -17,11 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace tarvolin::browse {
-
-namespace {
-// Another counter's change shows within a second.
-constexpr int ChangePollMs = 500;
-} // namespace
 
 ThumbnailGrid::ThumbnailGrid(QWidget* parent)
     : QListView(parent)
@@ -65,22 +59,18 @@ ThumbnailGrid::ThumbnailGrid(QWidget* parent)
         if (row >= 0)
             update(m_photos->index(row));
     });
-
-    m_changePoll.setInterval(ChangePollMs);
-    connect(&m_changePoll, &QTimer::timeout, this, &ThumbnailGrid::pollExternalChanges);
+    // The tooltip belongs to the last selected thumbnail and follows its marks.
+    connect(m_photos, &QAbstractItemModel::dataChanged, this, [this] {
+        const QList<int> rows = selectedRowsInOrder();
+        if (!rows.isEmpty())
+            updateToolTip(rows.last());
+    });
 }
 
 ThumbnailGrid::~ThumbnailGrid() = default;
 
-void ThumbnailGrid::setSelectionStore(data::SelectionStore* store) {
-    m_store = store;
-    m_delegate->setSelectionStore(store);
-    m_lastChangeCounter = -1;
-    if (store)
-        m_changePoll.start();
-    else
-        m_changePoll.stop();
-    refreshMarks();
+void ThumbnailGrid::setSession(CustomerSession* session) {
+    m_photos->setSession(session);
 }
 
 void ThumbnailGrid::loadFrame(const QString& framePath) {
@@ -121,11 +111,11 @@ void ThumbnailGrid::selectRow(int row) {
     scrollTo(index);
 }
 
-void ThumbnailGrid::refreshMarks() {
-    viewport()->update();
-    const QList<int> rows = selectedRowsInOrder();
-    if (!rows.isEmpty())
-        updateToolTip(rows.last());
+void ThumbnailGrid::selectAll() {
+    QListView::selectAll();
+    m_selectionOrder.clear();
+    for (int row = 0; row < m_photos->rowCount(); ++row)
+        m_selectionOrder << QPersistentModelIndex(m_photos->index(row));
 }
 
 void ThumbnailGrid::reloadThumbnail(int row) {
@@ -137,23 +127,8 @@ void ThumbnailGrid::reloadThumbnail(int row) {
     scheduleWanted();
 }
 
-QString ThumbnailGrid::requirementToolTip(const QString& categories, const QString& key) {
-    return tr("制作内容：") + categories + u"\r\n"_s + QString(30, u'-') + u"\r\n"_s + tr("文件名：") + key;
-}
-
 void ThumbnailGrid::updateToolTip(int row) {
-    QString text;
-    if (m_store && row >= 0) {
-        try {
-            const QString key = m_photos->keyAt(row);
-            const data::PhotoMark mark = m_store->markOf(key);
-            if (mark.state == data::PhotoMark::State::WithRequirements)
-                text = requirementToolTip(mark.caption, key);
-        } catch (const std::exception&) {
-            // The tooltip is a convenience; a busy database leaves it empty.
-        }
-    }
-    setToolTip(text);
+    setToolTip(m_photos->index(row).data(PhotoListModel::RequirementToolTipRole).toString());
 }
 
 void ThumbnailGrid::mousePressEvent(QMouseEvent* event) {
@@ -271,19 +246,6 @@ void ThumbnailGrid::sendWanted() {
             wanted << m_photos->filePathAt(first - step);
     }
     m_loader->setWanted(wanted);
-}
-
-void ThumbnailGrid::pollExternalChanges() {
-    if (!m_store)
-        return;
-    try {
-        const qint64 counter = m_store->externalChangeCounter();
-        if (m_lastChangeCounter >= 0 && counter != m_lastChangeCounter)
-            refreshMarks();
-        m_lastChangeCounter = counter;
-    } catch (const std::exception&) {
-        // The share may be away for a moment; try again at the next tick.
-    }
 }
 
 } // namespace tarvolin::browse

@@ -5,19 +5,16 @@
 #include <QPersistentModelIndex>
 #include <QTimer>
 
-namespace tarvolin::data {
-class SelectionStore;
-}
-
 namespace tarvolin::browse {
 
+class CustomerSession;
 class PhotoListModel;
 class ThumbnailDelegate;
 class ThumbnailLoader;
 
 // The thumbnail grid. Keeps the selected thumbnails in the order they were selected, since
 // choosing, renaming, requirements and effects act in that order; tells the loader which
-// thumbnails are on screen; follows changes another counter makes to the selection database.
+// thumbnails are on screen. Its captions and tooltip are the model's.
 class ThumbnailGrid : public QListView {
     Q_OBJECT
 public:
@@ -28,7 +25,8 @@ public:
     ThumbnailLoader* loader() const { return m_loader; }
     ThumbnailDelegate* thumbnailDelegate() const { return m_delegate; }
 
-    void setSelectionStore(data::SelectionStore* store);
+    // The session whose marks the cells show; null shows every photo unchosen.
+    void setSession(CustomerSession* session);
     // Loads the frame picture again when the file changed since the last time (or was never read).
     void loadFrame(const QString& framePath);
 
@@ -36,13 +34,11 @@ public:
     QList<int> selectedRowsInOrder() const;
     QStringList selectedKeysInOrder() const;
     void selectRow(int row);
+    // Every thumbnail, selected in grid order: batch commands then act in the order shown.
+    void selectAll() override;
 
-    // Paints the marks again (after any change to the choices).
-    void refreshMarks();
     // Reads one photo's thumbnail from its file again (after the file was rewritten).
     void reloadThumbnail(int row);
-
-    static QString requirementToolTip(const QString& categories, const QString& key);
 
 signals:
     // A thumbnail became selected: the tooltip follows it.
@@ -58,17 +54,13 @@ protected:
 private:
     void scheduleWanted();
     void sendWanted();
-    void pollExternalChanges();
     void updateToolTip(int row);
 
     PhotoListModel* m_photos;
     ThumbnailLoader* m_loader;
     ThumbnailDelegate* m_delegate;
-    data::SelectionStore* m_store = nullptr;
     QList<QPersistentModelIndex> m_selectionOrder;
     QTimer m_wantedTimer;
-    QTimer m_changePoll;
-    qint64 m_lastChangeCounter = -1;
     QString m_framePath;
     qint64 m_frameStamp = -1;
 };

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -25,46 +26,61 @@ QString errorContext(const Connection& connection) {
 SelectionStore::SelectionStore(Connection& connection)
     : m_connection(connection) {}
 
-void SelectionStore::prepareIfNeeded() {
-    if (m_preparedFor == m_connection.openCount() && m_connection.isOpen())
-        return;
-    m_markQuery = QSqlQuery(m_connection.database());
-    m_markQuery.setForwardOnly(true);
-    if (!m_markQuery.prepare(u"select dalei from pic where fname=:f1"_s))
-        DatabaseError::raise(errorContext(m_connection), m_markQuery.lastError());
-    m_preparedFor = m_connection.openCount();
+QString SelectionStore::foldedKey(const QString& photoKey) {
+    QString folded = photoKey;
+    for (QChar& c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
 }
 
-PhotoMark SelectionStore::markOf(const QString& photoKey) {
-    prepareIfNeeded();
-    m_markQuery.bindValue(u":f1"_s, photoKey);
-    if (!m_markQuery.exec())
-        DatabaseError::raise(errorContext(m_connection), m_markQuery.lastError());
+namespace {
 
+// Adds one of a photo's rows, in the engine's order, to its mark.
+void addRow(PhotoMark& mark, bool first, const QString& category) {
+    if (first) {
+        // A selection row first means "chosen", whatever follows.
+        mark.state = category.isEmpty() ? PhotoMark::State::Chosen : PhotoMark::State::WithRequirements;
+        mark.caption = category;
+    } else if (mark.state == PhotoMark::State::WithRequirements) {
+        mark.caption = mark.caption.isEmpty() ? category : mark.caption + u'+' + category;
+    }
+}
+
+} // namespace
+
+PhotoMark SelectionStore::markOf(const QString& photoKey) {
+    Query pic(m_connection, u"select dalei from pic where fname=:f1"_s);
+    pic.setParam(u"f1"_s, photoKey);
+    pic.open();
     PhotoMark mark{PhotoMark::State::NotChosen, photoKey};
-    if (!m_markQuery.next()) {
-        m_markQuery.finish();
-        return mark;
-    }
-    QString categories = m_markQuery.value(0).toString();
-    if (categories.isEmpty()) {
-        // The first row decides: a selection row first means "chosen", whatever follows.
-        m_markQuery.finish();
-        mark.state = PhotoMark::State::Chosen;
-        return mark;
-    }
-    while (m_markQuery.next()) {
-        const QString category = m_markQuery.value(0).toString();
-        categories = categories.isEmpty() ? category : categories + u'+' + category;
-    }
-    m_markQuery.finish();
-    mark.state = PhotoMark::State::WithRequirements;
-    mark.caption = categories;
+    for (bool first = true; !pic.atEnd(); pic.next(), first = false)
+        addRow(mark, first, pic.text(u"dalei"_s));
+    if (mark.state != PhotoMark::State::WithRequirements)
+        mark.caption = photoKey;
     return mark;
 }
 
-bool SelectionStore::isChosen(const QString& photoKey) {
-    return markOf(photoKey).state != PhotoMark::State::NotChosen;
+QHash<QString, PhotoMark> SelectionStore::allMarks() {
+    // Ordered as the fname index walks: the rows of one photo together, oldest first.
+    QSqlQuery query(m_connection.database());
+    query.setForwardOnly(true);
+    if (!query.exec(u"select fname, dalei from pic order by fname, id"_s))
+        DatabaseError::raise(errorContext(m_connection), query.lastError());
+    QHash<QString, PhotoMark> marks;
+    QString currentKey;
+    PhotoMark* mark = nullptr;
+    while (query.next()) {
+        const QString key = foldedKey(query.value(0).toString());
+        const bool first = !mark || key != currentKey;
+        if (first) {
+            currentKey = key;
+            mark = &marks[key];
+        }
+        addRow(*mark, first, query.value(1).toString());
+    }
+    return marks;
 }
 
 bool SelectionStore::choose(const QString& photoKey) {

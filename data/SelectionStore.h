@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSqlQuery>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -19,6 +19,8 @@ struct PhotoMark {
     };
     State state = State::NotChosen;
     QString caption;
+
+    bool operator==(const PhotoMark&) const = default;
 };
 
 // One row of pic with every column, as it was, so that a change can be put back exactly.
@@ -31,9 +33,17 @@ public:
 
     Connection& connection() { return m_connection; }
 
-    // The mark of a photo, read through one prepared statement that goes by the fname index.
+    // The engine compares photo keys without case, folding ASCII letters only; lookups of marks
+    // fold the same way.
+    static QString foldedKey(const QString& photoKey);
+
+    // The mark of every photo that has rows, by folded key, read in one statement: the first row
+    // of a photo decides between chosen and with requirements, as the caption rule says.
+    // The caption of a chosen photo is left empty here: it is the file name the grid shows.
+    QHash<QString, PhotoMark> allMarks();
+    // One photo's mark, for code that needs no cache.
     PhotoMark markOf(const QString& photoKey);
-    bool isChosen(const QString& photoKey);
+    bool isChosen(const QString& photoKey) { return markOf(photoKey).state != PhotoMark::State::NotChosen; }
 
     // Writes a selection row (fname only) unless the photo has rows already. Returns whether a
     // row was added.
@@ -51,11 +61,7 @@ public:
     qint64 externalChangeCounter();
 
 private:
-    void prepareIfNeeded();
-
     Connection& m_connection;
-    QSqlQuery m_markQuery;
-    int m_preparedFor = -1;
 };
 
 } // namespace tarvolin::data

@@ -4,19 +4,16 @@
 #include <QUrl>
 #include <functional>
 
-namespace tarvolin::data {
-class Connection;
-}
 namespace tarvolin::browse {
-class CustomerFolder;
+class CustomerSession;
 }
 
 namespace tarvolin::exporting {
 
-// What the export windows need of the main window's current folder session.
+// What the export windows are given: the customer session, whose choices they read and whose
+// vanished photos' rows they remove as an undo step, and what the main window shows around it.
 struct ExportContext {
-    data::Connection& selection;
-    const browse::CustomerFolder& folder;
+    browse::CustomerSession& session;
     QString customerNumber; // the telephone number as the main window shows it (Edit1)
     QString customerName;   // as the main window shows it (Edit2)
     // Brings the grid back to the folder's full view; called when the export dialog closes.

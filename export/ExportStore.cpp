@@ -49,7 +49,7 @@ bool ExportStore::hasRows() {
     return !pic.isEmpty();
 }
 
-QStringList ExportStore::removeVanished(const QStringList& folderFiles) {
+QStringList ExportStore::vanishedKeys(const QStringList& folderFiles) {
     QSet<QString> present;
     for (const QString& file : folderFiles)
         present.insert(file.toCaseFolded());
@@ -62,16 +62,24 @@ QStringList ExportStore::removeVanished(const QStringList& folderFiles) {
         if (!present.contains(key.toCaseFolded()) && !vanished.contains(key))
             vanished << key;
     }
-    if (vanished.isEmpty())
-        return vanished;
+    return vanished;
+}
 
+void ExportStore::removeKeys(const QStringList& photoKeys) {
+    if (photoKeys.isEmpty())
+        return;
     data::Transaction transaction(m_selection);
     data::Command remove(m_selection, u"delete from pic where fname=:a"_s);
-    for (const QString& key : std::as_const(vanished)) {
+    for (const QString& key : photoKeys) {
         remove.setParam(u"a"_s, key);
         remove.execute();
     }
     transaction.commit();
+}
+
+QStringList ExportStore::removeVanished(const QStringList& folderFiles) {
+    const QStringList vanished = vanishedKeys(folderFiles);
+    removeKeys(vanished);
     return vanished;
 }
 

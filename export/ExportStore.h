@@ -25,6 +25,9 @@ public:
     // without letter case): the photo was deleted or renamed outside the program. Returns the
     // keys removed.
     QStringList removeVanished(const QStringList& folderFiles);
+    // The keys removeVanished would remove, each once; and their removal, in one transaction.
+    QStringList vanishedKeys(const QStringList& folderFiles);
+    void removeKeys(const QStringList& photoKeys);
 
     // The groups in the engine's grouped order, each group's rows by fname; rows without a
     // production text form the group "未指定制作要求".

@@ -1,7 +1,7 @@
 #include "export/ExportWindow.h"
 
 #include "app/ErrorBox.h"
-#include "browse/CustomerFolder.h"
+#include "browse/CustomerSession.h"
 #include "browse/FolderPlacesModel.h"
 #include "browse/FolderRoots.h"
 #include "browse/FolderTree.h"
@@ -191,9 +191,9 @@ void ExportWindow::startExport() {
         return;
     }
     const QString exportPath = exportPathFor(target);
-    ExportStore store(m_context.selection);
+    ExportStore store(m_context.session.selection());
     Exporter exporter(store.readPlan(m_context.customerNumber, m_context.customerName),
-                      m_context.folder.folder(), exportPath);
+                      m_context.session.folder(), exportPath);
     try {
         exporter.prepare();
     } catch (const Error& error) {

@@ -1,7 +1,7 @@
 #include "export/ExportWindows.h"
 
 #include "app/ErrorBox.h"
-#include "browse/CustomerFolder.h"
+#include "browse/CustomerSession.h"
 #include "export/DesktopOpen.h"
 #include "export/ExportStore.h"
 #include "export/ExportWindow.h"
@@ -36,6 +36,9 @@ QString hint() {
 QString askSheet() {
     return tr("是否确定将图片用途导出到Excel中?");
 }
+QString removeVanishedStep() {
+    return tr("删除已不存在的照片的选片记录");
+}
 QString noSpreadsheetProgram() {
     return tr("没有安装Excel2000.");
 }
@@ -56,12 +59,16 @@ int execCentred(QDialog& dialog) {
 void exportChosenPhotos(QWidget* parent, ExportContext& context) {
     bool opened = false;
     app::guarded(parent, [&] {
-        ExportStore store(context.selection);
+        ExportStore store(context.session.selection());
         if (!store.hasRows()) {
             QMessageBox::information(parent, QApplication::applicationDisplayName(), nothingChosen());
             return;
         }
-        store.removeVanished(context.folder.files());
+        // Rows of photos whose files have gone are not exported; their removal can be undone.
+        const QStringList vanished = store.vanishedKeys(context.session.files());
+        if (!vanished.isEmpty())
+            context.session.applyChange(vanished, removeVanishedStep(),
+                                        [&store, &vanished] { store.removeKeys(vanished); });
         opened = true;
         SelectionExportDialog dialog(
             [&context](QWidget* owner) {
@@ -81,7 +88,7 @@ void exportRequirementSheet(QWidget* parent, ExportContext& context) {
     if (answer != QMessageBox::Yes)
         return;
     app::guarded(parent, [&] {
-        const ExportStore::SheetRows rows = ExportStore(context.selection).sheetRows();
+        const ExportStore::SheetRows rows = ExportStore(context.session.selection()).sheetRows();
         const RequirementSheet sheet(context.customerNumber, context.customerName, rows.rows,
                                      rows.columnCount);
         const QString folder = context.documentsFolder.isEmpty()

@@ -1,6 +1,7 @@
 #include "requirements/RequirementWindows.h"
 
 #include "app/ErrorBox.h"
+#include "browse/CustomerSession.h"
 #include "requirements/AddRequirementDialog.h"
 #include "requirements/ModalDialog.h"
 #include "requirements/OverallRemarkDialog.h"
@@ -22,28 +23,26 @@ QString oneAtATimeMessage() {
         "然后重新批量添加制作要求。");
 }
 
-RequirementChanges changesOf(Context& context) {
-    return RequirementChanges(context.store, context.undo, context.refreshMarks);
-}
-
 } // namespace
 
-void addRequirements(QWidget* parent, Context& context, const QStringList& keysInOrder) {
+void addRequirements(QWidget* parent, browse::CustomerSession& session, data::Connection& settings,
+                     const QStringList& keysInOrder) {
+    if (!session.isOpen())
+        return;
     app::guarded(parent, [&] {
-        RequirementChanges changes = changesOf(context);
-        AddRequirementDialog dialog(changes, keysInOrder, RequirementLists::read(context.settings), parent);
+        RequirementChanges changes(session);
+        AddRequirementDialog dialog(changes, keysInOrder, RequirementLists::read(settings), parent);
         execCentred(dialog);
     });
-    // Whatever happened in the dialog, the captions show what is stored.
-    if (context.refreshMarks)
-        app::guarded(parent, context.refreshMarks);
 }
 
-void addRequirement(QWidget* parent, Context& context, const QString& photoKey) {
-    addRequirements(parent, context, {photoKey});
+void addRequirement(QWidget* parent, browse::CustomerSession& session, data::Connection& settings,
+                    const QString& photoKey) {
+    addRequirements(parent, session, settings, {photoKey});
 }
 
-void reviewRequirements(QWidget* parent, Context& context, const QStringList& selectedKeys) {
+void reviewRequirements(QWidget* parent, browse::CustomerSession& session, data::Connection& settings,
+                        const QStringList& selectedKeys) {
     if (selectedKeys.isEmpty())
         return;
     if (selectedKeys.size() > 1) {
@@ -51,17 +50,17 @@ void reviewRequirements(QWidget* parent, Context& context, const QStringList& se
         return;
     }
     app::guarded(parent, [&] {
-        RequirementChanges changes = changesOf(context);
-        RequirementReviewDialog dialog(changes, context.settings, selectedKeys.first(), parent);
+        RequirementChanges changes(session);
+        RequirementReviewDialog dialog(changes, settings, selectedKeys.first(), parent);
         execCentred(dialog);
     });
 }
 
-void editOverallRemark(QWidget* parent, Context& context, bool folderHasPhotos) {
-    if (!folderHasPhotos)
+void editOverallRemark(QWidget* parent, browse::CustomerSession& session) {
+    if (!session.hasPhotos())
         return;
     app::guarded(parent, [&] {
-        RequirementStore store(context.selection);
+        RequirementStore store(session.selection());
         OverallRemarkDialog dialog(store, parent);
         execCentred(dialog);
     });

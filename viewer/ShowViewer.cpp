@@ -1,5 +1,6 @@
 #include "viewer/ShowViewer.h"
 
+#include "browse/CustomerSession.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
 #include "browse/ThumbnailLoader.h"
@@ -10,26 +11,20 @@
 
 namespace tarvolin::viewer {
 
-int showViewer(QWidget* parent, ViewerContext& context, int startRow) {
-    if (startRow < 0 || startRow >= context.keys.size())
+int showViewer(QWidget* parent, browse::CustomerSession& session, const ViewerOptions& options,
+               int startRow) {
+    if (startRow < 0 || startRow >= session.gridOrder().size())
         return startRow;
-    ViewerWindow window(context, startRow, parent);
+    ViewerWindow window(session, options, startRow, parent);
     window.exec();
     return window.currentIndex();
 }
 
-ViewerContext gridContext(browse::ThumbnailGrid& grid, data::Connection& selection,
-                          data::SelectionStore& store, QUndoStack* undo, const QString& programFolder,
-                          ViewerContext::AddRequirement addRequirement) {
+ViewerOptions gridOptions(browse::ThumbnailGrid& grid, const QString& programFolder,
+                          ViewerOptions::AddRequirement addRequirement) {
     browse::ThumbnailGrid* view = &grid;
-    return ViewerContext{
-        grid.photos()->folder(),
-        grid.photos()->keys(),
-        selection,
-        store,
-        undo,
+    return ViewerOptions{
         std::move(addRequirement),
-        [view] { view->refreshMarks(); },
         [view](const QString& filePath) {
             const auto thumbnail = view->loader()->cached(filePath);
             return thumbnail ? thumbnail->image : QImage();
@@ -38,12 +33,13 @@ ViewerContext gridContext(browse::ThumbnailGrid& grid, data::Connection& selecti
     };
 }
 
-void openFromGrid(QWidget* parent, browse::ThumbnailGrid& grid, ViewerContext& context, int row) {
-    if (row < 0 || row >= context.keys.size())
+void openFromGrid(QWidget* parent, browse::ThumbnailGrid& grid, browse::CustomerSession& session,
+                  const ViewerOptions& options, int row) {
+    if (row < 0 || row >= session.gridOrder().size())
         return;
     if (parent)
         parent->setCursor(Qt::PointingHandCursor);
-    const int index = showViewer(parent, context, row);
+    const int index = showViewer(parent, session, options, row);
     if (parent)
         parent->unsetCursor();
     const QModelIndex photo = grid.photos()->index(index);
@@ -52,7 +48,6 @@ void openFromGrid(QWidget* parent, browse::ThumbnailGrid& grid, ViewerContext& c
     if (grid.selectedRowsInOrder() != QList<int>{index})
         grid.selectRow(index);
     grid.scrollTo(photo, QAbstractItemView::PositionAtCenter);
-    grid.refreshMarks();
 }
 
 } // namespace tarvolin::viewer

@@ -1,8 +1,7 @@
 #include "viewer/ViewerWindow.h"
 
 #include "app/ErrorBox.h"
-#include "data/PicUndoCommand.h"
-#include "data/SelectionStore.h"
+#include "browse/CustomerSession.h"
 #include "viewer/ActualSizeView.h"
 #include "viewer/FittedView.h"
 #include "viewer/LookAheadDecoder.h"
@@ -22,7 +21,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -89,13 +87,17 @@ ViewerWindow::Texts ViewerWindow::makeTexts() {
     return t;
 }
 
-ViewerWindow::ViewerWindow(ViewerContext& context, int startRow, QWidget* parent)
+ViewerWindow::ViewerWindow(browse::CustomerSession& session, const ViewerOptions& options, int startRow,
+                           QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_texts(makeTexts())
-    , m_context(context)
+    , m_session(session)
+    , m_options(options)
+    , m_folder(session.folder())
+    , m_keys(session.gridOrder())
     , m_index(startRow)
     , m_decoder(new LookAheadDecoder(this))
-    , m_comment(context.selection) {
+    , m_comment(session.selection()) {
     setObjectName(u"TFormNewMax"_s);
     setWindowTitle(QApplication::applicationDisplayName());
     setAutoFillBackground(true);
@@ -256,11 +258,11 @@ void ViewerWindow::createMenu() {
 }
 
 QString ViewerWindow::pathAt(int row) const {
-    return QDir(m_context.folder).filePath(m_context.keys.value(row));
+    return QDir(m_folder).filePath(m_keys.value(row));
 }
 
 QString ViewerWindow::currentName() const {
-    return m_context.keys.value(m_index);
+    return m_keys.value(m_index);
 }
 
 QString ViewerWindow::currentPath() const {
@@ -283,7 +285,7 @@ void ViewerWindow::showPhoto(int row) {
     showDecoded();
     setPointer(Pointer::Photo);
 
-    const QString position = QString::number(row + 1) + u'/' + QString::number(m_context.keys.size());
+    const QString position = QString::number(row + 1) + u'/' + QString::number(m_keys.size());
     m_caption->setText(position + u' ' + currentName());
     m_caption->adjustSize();
     const bool commented = m_comment.fetch(currentName());
@@ -293,10 +295,10 @@ void ViewerWindow::showPhoto(int row) {
 }
 
 QStringList ViewerWindow::lookAheadPaths() const {
-    const int count = int(m_context.keys.size());
+    const int count = int(m_keys.size());
     QStringList paths{currentPath()};
     const bool wraps = m_slideTimer->isActive();
-    for (int distance = 1; distance <= m_context.lookAhead; ++distance) {
+    for (int distance = 1; distance <= m_options.lookAhead; ++distance) {
         int after = m_index + distance;
         if (wraps)
             after %= count;
@@ -314,7 +316,7 @@ void ViewerWindow::showDecoded() {
     const auto photo = m_decoder->fitted(path);
     if (!photo) {
         // Until the decode comes, the grid's thumbnail scaled up, or black.
-        const QImage standIn = m_context.thumbnail ? m_context.thumbnail(path) : QImage();
+        const QImage standIn = m_options.thumbnail ? m_options.thumbnail(path) : QImage();
         if (standIn.isNull())
             m_fitted->clear();
         else
@@ -366,7 +368,7 @@ void ViewerWindow::fullReady(const QString& path) {
 }
 
 void ViewerWindow::next() {
-    if (m_index >= m_context.keys.size() - 1) {
+    if (m_index >= m_keys.size() - 1) {
         information(m_texts.lastPhoto);
         return;
     }
@@ -385,7 +387,7 @@ void ViewerWindow::slideTick() {
     // Off while the photo changes, so ticks never overlap; on again even when showing failed.
     m_slideTimer->stop();
     const auto restart = qScopeGuard([this] { m_slideTimer->start(); });
-    app::guarded(this, [this] { showPhoto(m_index >= m_context.keys.size() - 1 ? 0 : m_index + 1); });
+    app::guarded(this, [this] { showPhoto(m_index >= m_keys.size() - 1 ? 0 : m_index + 1); });
 }
 
 void ViewerWindow::keyPressEvent(QKeyEvent* event) {
@@ -561,39 +563,27 @@ void ViewerWindow::pointerMoved(const QPointF& globalPosition) {
 void ViewerWindow::openMenu(const QPoint& globalPosition) {
     if (m_holding)
         endActualSize();
-    app::guarded(this, [this] {
-        const bool chosen = m_context.store.isChosen(currentName());
-        m_chooseAction->setEnabled(!chosen);
-        m_dropAction->setEnabled(chosen);
-    });
+    const bool chosen = m_session.isChosen(currentName());
+    m_chooseAction->setEnabled(!chosen);
+    m_dropAction->setEnabled(chosen);
     m_menu->popup(globalPosition);
 }
 
 void ViewerWindow::choose() {
-    const QString name = currentName();
-    const auto change = [this, &name] { m_context.store.choose(name); };
-    if (m_context.undo)
-        data::PicUndoCommand::apply(*m_context.undo, m_context.store, {name}, m_texts.choose, change,
-                                    m_context.refreshMarks);
-    else
-        change();
+    const QList<browse::CustomerSession::Refusal> refused = m_session.choose({currentName()});
+    if (!refused.isEmpty())
+        information(refused.first().photoKey + u'\n' + refused.first().reason);
 }
 
 void ViewerWindow::drop() {
-    const QString name = currentName();
-    const auto change = [this, &name] { m_context.store.drop(name); };
-    if (m_context.undo)
-        data::PicUndoCommand::apply(*m_context.undo, m_context.store, {name}, m_texts.drop, change,
-                                    m_context.refreshMarks);
-    else
-        change();
+    m_session.drop({currentName()});
 }
 
 void ViewerWindow::addRequirement() {
-    if (!m_context.addRequirement)
+    if (!m_options.addRequirement)
         return;
     const OrdinaryPointer pointer;
-    m_context.addRequirement(this, currentName());
+    m_options.addRequirement(this, currentName());
 }
 
 void ViewerWindow::showCommentHelp() {
@@ -640,7 +630,7 @@ void ViewerWindow::setPointer(Pointer pointer) {
     if (pointer != Pointer::Hidden) {
         // Read from its file each time, so a studio's own pointer file shows at once.
         const QString file = pointer == Pointer::Photo ? PhotoPointerFile : PanelPointerFile;
-        const auto image = readPointerFile(QDir(m_context.programFolder).filePath(file));
+        const auto image = readPointerFile(QDir(m_options.programFolder).filePath(file));
         cursor = image ? QCursor(QPixmap::fromImage(image->image), image->hotSpot.x(), image->hotSpot.y())
                        : QCursor(Qt::ArrowCursor);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/CommentRecord.h"
+#include "viewer/ShowViewer.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -11,12 +12,15 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace tarvolin::browse {
+class CustomerSession;
+}
+
 namespace tarvolin::viewer {
 
 class ActualSizeView;
 class FittedView;
 class LookAheadDecoder;
-struct ViewerContext;
 
 // The full-screen viewer: one photo of the list at a time on black, with its caption, stepping by
 // keys, wheel and slide show, the actual-size view while a button is held, the context menu and
@@ -30,7 +34,8 @@ public:
     // How long a photo stays on screen before its full resolution is decoded.
     static constexpr int FullResolutionDelayMs = 250;
 
-    ViewerWindow(ViewerContext& context, int startRow, QWidget* parent = nullptr);
+    ViewerWindow(browse::CustomerSession& session, const ViewerOptions& options, int startRow,
+                 QWidget* parent = nullptr);
     ~ViewerWindow() override;
 
     int currentIndex() const { return m_index; }
@@ -98,7 +103,10 @@ private:
     void information(const QString& message);
 
     const Texts m_texts;
-    ViewerContext& m_context;
+    browse::CustomerSession& m_session;
+    const ViewerOptions m_options;
+    const QString m_folder;
+    const QStringList m_keys; // grid order at opening
     int m_index = 0;
     LookAheadDecoder* m_decoder = nullptr;
     CommentRecord m_comment;

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "app/ErrorBox.h"
 #include "app/MainWindow.h"
+#include "browse/CustomerSession.h"
 #include "browse/FolderTree.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
@@ -11,9 +12,11 @@
 #include "data/Query.h"
 #include "data/SelectionStore.h"
 #include "data/SettingsStore.h"
+#include "platform/GlobalHotKey.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -25,6 +28,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +80,13 @@ private slots:
     void requirementWindowsOpenFromTheirControls();
     void exportWithNothingChosenSaysSo();
     void doubleClickOpensTheViewerOnThatPhoto();
+    void countLabelShowsWholeAndCentred();
+    void selectAllChoosesInGridOrderAndNamesRefusedPhotos();
+    void undoErrorReachesTheErrorBox();
+    void addRequirementWithNothingSelectedOpensForNoPhoto();
+    void hotKeyIsIgnoredUnderAModalWindow();
+    void exportMenuOpensRightOfTheButton();
+    void anotherCountersChoiceShowsWithinASecond();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -288,17 +299,39 @@ QString makePhotoFolder(const QTemporaryDir& dir, const QString& name, int count
     return folder;
 }
 
+// The caption colour the grid's model gives the photo.
 QString captionColourOf(app::MainWindow& window, const QString& key) {
-    const data::PhotoMark mark = window.selectionStore().markOf(key);
-    switch (mark.state) {
-    case data::PhotoMark::State::NotChosen:
+    const int row = window.grid()->photos()->rowOfKey(key);
+    const QColor colour = window.grid()->photos()->index(row).data(Qt::ForegroundRole).value<QColor>();
+    if (colour == QColor(0, 0, 0))
         return u"black"_s;
-    case data::PhotoMark::State::Chosen:
+    if (colour == QColor(0xff, 0, 0))
         return u"red"_s;
-    case data::PhotoMark::State::WithRequirements:
+    if (colour == QColor(0, 0, 0xff))
         return u"blue"_s;
-    }
-    return {};
+    return colour.name();
+}
+
+// Runs `handle` on the next modal window that opens, and records its name and text.
+QStringList* answerNextModal(QObject* context, std::function<void(QWidget*)> handle) {
+    auto* seen = new QStringList;
+    auto* timer = new QTimer(context);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, seen, handle = std::move(handle)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        *seen << modal->objectName();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            *seen << box->text();
+        if (auto* count = modal->findChild<QLabel*>(u"Label7a"_s))
+            *seen << count->text();
+        handle(modal);
+    });
+    timer->start();
+    return seen;
 }
 
 } // namespace
@@ -321,14 +354,14 @@ void MainWindowTest::folderLoadFillsGridAndCustomerFields() {
     QCOMPARE(grid->selectedRowsInOrder(), QList<int>{0});
     QVERIFY(QFile::exists(folder + u"/ImageTag.dll"_s));
 
-    // A folder without photos: empty grid, count 0, customer fields from its name, the previous
-    // selection database still connected.
+    // A folder without photos: empty grid, count 0, customer fields from its name, and the
+    // previous customer's selection database closed.
     window->loadFolder(empty);
     QCOMPARE(grid->model()->rowCount(), 0);
     QCOMPARE(window->findChild<QLabel*>(u"Label88a"_s)->text(), u"当前照片张数：0张"_s);
     QCOMPARE(window->findChild<QLineEdit*>(u"Edit1"_s)->text(), u"123"_s);
     QCOMPARE(window->findChild<QLineEdit*>(u"Edit2"_s)->text(), u"abc"_s);
-    QCOMPARE(window->selectionConnection().filePath(), folder + u"/ImageTag.dll"_s);
+    QVERIFY(!window->session().isOpen());
 }
 
 void MainWindowTest::chooseDropUndoRedoFromTheGridMenu() {
@@ -379,7 +412,7 @@ void MainWindowTest::chooseDropUndoRedoFromTheGridMenu() {
     window->findChild<QAction*>(u"N2"_s)->trigger();
     for (const QString& key : {u"IMG_03.jpg"_s, u"IMG_04.jpg"_s})
         QCOMPARE(captionColourOf(*window, key), u"black"_s);
-    window->undoStack()->undo();
+    window->session().undoStack()->undo();
     QCOMPARE(captionColourOf(*window, u"IMG_04.jpg"_s), u"red"_s);
 }
 
@@ -389,7 +422,7 @@ void MainWindowTest::viewsFromTheViewMenu() {
     auto window = makeWindow();
     window->loadFolder(folder);
     for (const QString& key : {u"IMG_02.jpg"_s, u"IMG_05.jpg"_s, u"IMG_09.jpg"_s})
-        window->selectionStore().choose(key);
+        window->session().store().choose(key);
     auto* label = window->findChild<QLabel*>(u"Label88a"_s);
 
     window->findChild<QAction*>(u"N15"_s)->trigger();
@@ -552,6 +585,134 @@ void MainWindowTest::doubleClickOpensTheViewerOnThatPhoto() {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
     QCOMPARE(opened.size(), 1);
+}
+
+void MainWindowTest::countLabelShowsWholeAndCentred() {
+    QTemporaryDir photos;
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto* label = window->findChild<QLabel*>(u"Label88a"_s);
+    for (int count : {60, 123}) {
+        window->loadFolder(makePhotoFolder(photos, QString::number(count), count));
+        QCOMPARE(label->text(), u"当前照片张数：%1张"_s.arg(count));
+        QVERIFY(label->width() >= label->sizeHint().width());
+        const int column = label->parentWidget()->width();
+        QVERIFY(qAbs(label->x() - (column - label->width()) / 2) <= 1);
+    }
+}
+
+void MainWindowTest::selectAllChoosesInGridOrderAndNamesRefusedPhotos() {
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"s"_s, 5);
+    const QString longName = QString(60, u'长') + u".jpg"_s;
+    test::writeFile(folder + u'/' + longName, "x");
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->loadFolder(folder);
+    auto* grid = window->grid();
+    grid->selectRow(3);
+    window->findChild<QAction*>(u"N21"_s)->trigger();
+    QCOMPARE(grid->selectedRowsInOrder(), (QList<int>{0, 1, 2, 3, 4, 5}));
+
+    QStringList* seen = answerNextModal(this, [](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
+    window->findChild<QAction*>(u"N1"_s)->trigger();
+    QVERIFY2(seen->size() >= 2 && seen->at(1).contains(longName), qPrintable(seen->join(u'|')));
+    delete seen;
+    const auto rows = test::rowsOf(window->session().selection(), u"select fname from pic order by id"_s);
+    QStringList written;
+    for (const auto& row : rows)
+        written << row.value(u"fname"_s).toString();
+    QCOMPARE(written, grid->photos()->keys().mid(0, 5));
+}
+
+void MainWindowTest::undoErrorReachesTheErrorBox() {
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"u"_s, 2);
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->loadFolder(folder);
+    window->grid()->selectRow(0);
+    window->findChild<QAction*>(u"N1"_s)->trigger();
+    QCOMPARE(window->session().undoStack()->index(), 1);
+    {
+        // Something else breaks the file under the step.
+        data::Connection other(folder + u"/ImageTag.dll"_s);
+        QSqlQuery(other.database()).exec(u"drop table pic"_s);
+    }
+    QStringList* seen = answerNextModal(this, [](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
+    window->findChild<QAction*>(u"undoAction"_s)->trigger();
+    QVERIFY2(seen->size() >= 2 && seen->at(1).contains(u"pic"_s), qPrintable(seen->join(u'|')));
+    delete seen;
+    QCOMPARE(window->session().undoStack()->index(), 1);
+}
+
+void MainWindowTest::addRequirementWithNothingSelectedOpensForNoPhoto() {
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"n"_s, 2);
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->loadFolder(folder);
+    window->grid()->clearSelection();
+    QStringList* seen =
+        answerNextModal(this, [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    window->findChild<QAction*>(u"N7"_s)->trigger();
+    QCOMPARE(*seen, (QStringList{u"TFormbeizhu2"_s, u"共0个文件"_s}));
+    delete seen;
+    QVERIFY(test::rowsOf(window->session().selection(), u"select * from pic"_s).isEmpty());
+}
+
+void MainWindowTest::hotKeyIsIgnoredUnderAModalWindow() {
+    setHotKeyOption(m_program->path(), true);
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"h"_s, 30);
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->loadFolder(folder);
+    auto* hotKey = window->findChild<platform::GlobalHotKey*>();
+    QVERIFY(hotKey);
+    const QStringList order = window->grid()->photos()->keys();
+    QStringList underModal;
+    QStringList* seen = answerNextModal(this, [&](QWidget* box) {
+        emit hotKey->activated();
+        underModal = window->grid()->photos()->keys();
+        static_cast<QDialog*>(box)->accept();
+    });
+    QMessageBox::information(window.get(), u"t"_s, u"modal"_s);
+    delete seen;
+    QCOMPARE(underModal, order);
+    // Without a modal window the key shuffles (30 photos: the same order again is unlikely).
+    emit hotKey->activated();
+    QVERIFY(window->grid()->photos()->keys() != order);
+}
+
+void MainWindowTest::exportMenuOpensRightOfTheButton() {
+    QTemporaryDir photos;
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->loadFolder(makePhotoFolder(photos, u"m"_s, 2));
+    auto* button = window->findChild<QPushButton*>(u"BitBtn4"_s);
+    auto* menu = window->findChild<QMenu*>(u"PopupMenu2"_s);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->pos(), button->mapToGlobal(QPoint(button->width() + 7, button->height())));
+    menu->hide();
+}
+
+void MainWindowTest::anotherCountersChoiceShowsWithinASecond() {
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"o"_s, 3);
+    auto window = makeWindow();
+    window->loadFolder(folder);
+    QCOMPARE(captionColourOf(*window, u"IMG_02.jpg"_s), u"black"_s);
+    data::Connection other(folder + u"/ImageTag.dll"_s);
+    data::SelectionStore(other).choose(u"IMG_02.jpg"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(captionColourOf(*window, u"IMG_02.jpg"_s), u"red"_s, 1000);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,7 +1,6 @@
 // Listing a customer folder, naming the customer from it, shuffling, and loading it.
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
-#include "browse/CustomerFolder.h"
 #include "browse/FolderListing.h"
 #include "data/Connection.h"
 #include "data/Error.h"
@@ -30,8 +29,6 @@ private slots:
     void shuffleIsAPermutation_data();
     void shuffleIsAPermutation();
     void shuffleIsUniform();
-    void loadOpensTheSelectionDatabaseOnlyWithPhotos();
-    void loadThatCannotCreateTheDatabaseKeepsNoPhotos();
 };
 
 void FolderListingTest::splitFolderName_data() {
@@ -115,51 +112,6 @@ void FolderListingTest::shuffleIsUniform() {
     QCOMPARE(int(counts.size()), 6);
     for (const auto& [order, n] : counts)
         QVERIFY2(std::abs(n - draws / 6) < 550, qPrintable(u"%1: %2"_s.arg(order).arg(n)));
-}
-
-void FolderListingTest::loadOpensTheSelectionDatabaseOnlyWithPhotos() {
-    test::ProgramFolderFixture program;
-    const QString templatePath = program.file(data::ProgramFolder::SelectionTemplate);
-    QTemporaryDir photos;
-    for (const QString& name : {u"3.jpg"_s, u"1.jpg"_s, u"2.jpg"_s})
-        test::writeFile(photos.filePath(u"13901999986-张小丽/"_s + name), "x");
-    QVERIFY(QDir(photos.path()).mkdir(u"empty-folder"_s));
-
-    data::Connection selection;
-    CustomerFolder customer(selection, templatePath);
-    const auto result = customer.load(photos.filePath(u"13901999986-张小丽"_s), false);
-    QCOMPARE(result.photoCount, 3);
-    QCOMPARE(result.customer.name, u"张小丽"_s);
-    QCOMPARE(customer.gridOrder(), (QStringList{u"1.jpg"_s, u"2.jpg"_s, u"3.jpg"_s}));
-    const QString database = data::SelectionDatabase::fileIn(photos.filePath(u"13901999986-张小丽"_s));
-    QCOMPARE(selection.filePath(), database);
-
-    const auto shuffled = customer.load(photos.filePath(u"13901999986-张小丽"_s), true);
-    QCOMPARE(shuffled.photoCount, 3);
-    QStringList order = customer.gridOrder();
-    order.sort();
-    QCOMPARE(order, customer.files());
-
-    // A folder without photos gets no database and leaves the previous one connected.
-    const auto empty = customer.load(photos.filePath(u"empty-folder"_s), false);
-    QCOMPARE(empty.photoCount, 0);
-    QVERIFY(customer.gridOrder().isEmpty());
-    QVERIFY(!QFile::exists(data::SelectionDatabase::fileIn(photos.filePath(u"empty-folder"_s))));
-    QCOMPARE(selection.filePath(), database);
-}
-
-void FolderListingTest::loadThatCannotCreateTheDatabaseKeepsNoPhotos() {
-    test::ProgramFolderFixture program;
-    QTemporaryDir photos;
-    test::writeFile(photos.filePath(u"a.jpg"_s), "x");
-    test::ReadOnlyFolder readOnly(photos.path());
-    if (!readOnly.isEffective())
-        QSKIP("this file system cannot make a folder read-only here");
-    data::Connection selection;
-    CustomerFolder customer(selection, program.file(data::ProgramFolder::SelectionTemplate));
-    QVERIFY_THROWS_EXCEPTION(Error, customer.load(photos.path(), false));
-    QVERIFY(!customer.hasPhotos());
-    QVERIFY(customer.gridOrder().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(FolderListingTest)

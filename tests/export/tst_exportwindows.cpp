@@ -1,7 +1,7 @@
 // The export windows as the counter staff meet them, driven offscreen by their named controls.
 #include "ExportFixture.h"
 #include "ReadOnlyFolder.h"
-#include "browse/CustomerFolder.h"
+#include "browse/CustomerSession.h"
 #include "browse/FolderTree.h"
 #include "data/Query.h"
 #include "export/ExportContext.h"
@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 #include <deque>
 #include <functional>
 
@@ -152,7 +153,7 @@ private:
     void openExportWindow(Script& script);
 
     std::unique_ptr<test::ExportFixture> m_fixture;
-    std::unique_ptr<browse::CustomerFolder> m_folder;
+    std::unique_ptr<browse::CustomerSession> m_folder;
     std::unique_ptr<ExportContext> m_context;
     QTemporaryDir m_documents;
     QList<QUrl> m_opened;
@@ -163,14 +164,12 @@ private:
 void ExportWindowsTest::init() {
     m_fixture = std::make_unique<test::ExportFixture>();
     QVERIFY(m_fixture->isValid());
-    m_folder =
-        std::make_unique<browse::CustomerFolder>(m_fixture->selection(), m_fixture->selectionTemplate());
+    m_folder = std::make_unique<browse::CustomerSession>(m_fixture->selectionTemplate());
     m_folder->load(m_fixture->photoFolder(), false);
     m_opened.clear();
     m_openWorks = true;
     m_reloads = 0;
-    m_context.reset(new ExportContext{m_fixture->selection(), *m_folder, u"13800138000"_s, u"张三"_s,
-                                      [this] { ++m_reloads; },
+    m_context.reset(new ExportContext{*m_folder, u"13800138000"_s, u"张三"_s, [this] { ++m_reloads; },
                                       [this](const QUrl& url) {
                                           m_opened << url;
                                           return m_openWorks;
@@ -225,6 +224,9 @@ void ExportWindowsTest::exportThroughTheDialogAndTheWindow() {
         data::Query gone(m_fixture->selection(), u"select * from pic where fname='deleted-outside.jpg'"_s);
         gone.open();
         QVERIFY(gone.isEmpty());
+        // ... as one undo step of the session.
+        QCOMPARE(m_folder->undoStack()->count(), 1);
+        QCOMPARE(m_folder->undoStack()->undoText(), u"删除已不存在的照片的选片记录"_s);
 
         QVERIFY(!window->parentWidget()->isVisible()); // the dialog waits hidden
         QCOMPARE(window->windowTitle(), u"倒出选中的图片文件"_s);

@@ -1,5 +1,6 @@
 // Every change to requirements is one undo step that puts the rows back exactly.
 #include "TestSupport.h"
+#include "browse/CustomerSession.h"
 #include "data/Connection.h"
 #include "data/Error.h"
 #include "data/ProgramFolder.h"
@@ -8,6 +9,8 @@
 #include "requirements/RequirementChanges.h"
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
@@ -30,20 +33,27 @@ private slots:
     void undoAndRedoRestoreExactRows_data();
     void undoAndRedoRestoreExactRows();
     void refusedChangeLeavesNoStep();
-    void withoutAStackChangesStillLand();
+    void marksShowTheChange();
 
 private:
     QList<QVariantMap> allRows();
     qint64 idOf(const QString& category);
 
     std::unique_ptr<test::ProgramFolderFixture> m_folder;
-    std::unique_ptr<data::Connection> m_db;
+    std::unique_ptr<QTemporaryDir> m_photos;
+    std::unique_ptr<browse::CustomerSession> m_session;
+    data::Connection* m_db = nullptr;
 };
 
 void RequirementChangesTest::init() {
     m_folder = std::make_unique<test::ProgramFolderFixture>();
-    const QString file = test::copySelectionTemplate(*m_folder, u"ImageTag-work.dll"_s);
-    m_db = std::make_unique<data::Connection>(file);
+    m_photos = std::make_unique<QTemporaryDir>();
+    for (const QString& name : {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s})
+        test::writeFile(m_photos->filePath(name), "x");
+    m_session =
+        std::make_unique<browse::CustomerSession>(m_folder->file(data::ProgramFolder::SelectionTemplate));
+    m_session->load(m_photos->path(), false);
+    m_db = &m_session->selection();
 
     // a: a selection row; b: two requirement rows with every kind of column; c: not chosen.
     data::SelectionStore(*m_db).choose(u"a.jpg"_s);
@@ -63,7 +73,9 @@ void RequirementChangesTest::init() {
 }
 
 void RequirementChangesTest::cleanup() {
-    m_db.reset();
+    m_db = nullptr;
+    m_session.reset();
+    m_photos.reset();
     m_folder.reset();
 }
 
@@ -88,10 +100,10 @@ void RequirementChangesTest::undoAndRedoRestoreExactRows_data() {
 
 void RequirementChangesTest::undoAndRedoRestoreExactRows() {
     QFETCH(Change, change);
-    data::SelectionStore store(*m_db);
-    QUndoStack stack;
-    bool refreshed = false;
-    RequirementChanges changes(store, &stack, [&refreshed] { refreshed = true; });
+    m_session->undoStack()->clear();
+    QUndoStack& stack = *m_session->undoStack();
+    QSignalSpy marks(m_session.get(), &browse::CustomerSession::marksChanged);
+    RequirementChanges changes(*m_session);
 
     const auto before = allRows();
     switch (change) {
@@ -107,27 +119,25 @@ void RequirementChangesTest::undoAndRedoRestoreExactRows() {
     }
     const auto after = allRows();
     QVERIFY(after != before);
-    QVERIFY(refreshed);
+    QCOMPARE(marks.count(), 1);
     QCOMPARE(stack.count(), 1);
 
-    refreshed = false;
     stack.undo();
     QCOMPARE(allRows(), before);
-    QVERIFY(refreshed);
+    QCOMPARE(marks.count(), 2);
 
-    refreshed = false;
     stack.redo();
     QCOMPARE(allRows(), after);
-    QVERIFY(refreshed);
+    QCOMPARE(marks.count(), 3);
 
     stack.undo();
     QCOMPARE(allRows(), before);
 }
 
 void RequirementChangesTest::refusedChangeLeavesNoStep() {
-    data::SelectionStore store(*m_db);
-    QUndoStack stack;
-    RequirementChanges changes(store, &stack, {});
+    m_session->undoStack()->clear();
+    QUndoStack& stack = *m_session->undoStack();
+    RequirementChanges changes(*m_session);
     const auto before = allRows();
 
     QVERIFY_THROWS_EXCEPTION(
@@ -138,13 +148,12 @@ void RequirementChangesTest::refusedChangeLeavesNoStep() {
     QCOMPARE(stack.count(), 0);
 }
 
-void RequirementChangesTest::withoutAStackChangesStillLand() {
-    data::SelectionStore store(*m_db);
-    bool refreshed = false;
-    RequirementChanges changes(store, nullptr, [&refreshed] { refreshed = true; });
+void RequirementChangesTest::marksShowTheChange() {
+    // The rows were written behind the session's back in init(); its cache follows its own writes.
+    RequirementChanges changes(*m_session);
     changes.add({u"c.jpg"_s}, {u"台历"_s, u""_s, u""_s, u""_s});
-    QVERIFY(refreshed);
-    QCOMPARE(store.markOf(u"c.jpg"_s).caption, u"台历"_s);
+    QCOMPARE(m_session->markOf(u"c.jpg"_s).caption, u"台历"_s);
+    QCOMPARE(m_session->markOf(u"b.jpg"_s).caption, u"相册+放大"_s);
 }
 
 QTEST_GUILESS_MAIN(RequirementChangesTest)

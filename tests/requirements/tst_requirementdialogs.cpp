@@ -1,5 +1,6 @@
 // The requirement windows as the counter staff meet them, driven offscreen by their named controls.
 #include "TestSupport.h"
+#include "browse/CustomerSession.h"
 #include "data/Connection.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
@@ -23,7 +24,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -133,32 +136,32 @@ private:
     QList<QVariantMap> allRows();
 
     std::unique_ptr<test::ProgramFolderFixture> m_folder;
-    std::unique_ptr<data::Connection> m_selection;
+    std::unique_ptr<QTemporaryDir> m_photos;
+    std::unique_ptr<browse::CustomerSession> m_session;
     std::unique_ptr<data::Connection> m_settings;
-    std::unique_ptr<data::SelectionStore> m_store;
-    std::unique_ptr<QUndoStack> m_undo;
-    std::unique_ptr<Context> m_context;
-    bool m_refreshed = false;
+    data::Connection* m_selection = nullptr;
+    data::SelectionStore* m_store = nullptr;
+    QUndoStack* m_undo = nullptr;
 };
 
 void RequirementDialogsTest::init() {
     m_folder = std::make_unique<test::ProgramFolderFixture>();
-    const QString file = test::copySelectionTemplate(*m_folder, u"ImageTag-work.dll"_s);
-    m_selection = std::make_unique<data::Connection>(file);
+    m_photos = std::make_unique<QTemporaryDir>();
+    for (const QString& name : {u"a.jpg"_s, u"b.jpg"_s, u"c.jpg"_s})
+        test::writeFile(m_photos->filePath(name), "x");
+    m_session =
+        std::make_unique<browse::CustomerSession>(m_folder->file(data::ProgramFolder::SelectionTemplate));
+    m_session->load(m_photos->path(), false);
+    m_selection = &m_session->selection();
+    m_store = &m_session->store();
+    m_undo = m_session->undoStack();
     m_settings = std::make_unique<data::Connection>(m_folder->file(data::ProgramFolder::SettingsDatabase));
-    m_store = std::make_unique<data::SelectionStore>(*m_selection);
-    m_undo = std::make_unique<QUndoStack>();
-    m_refreshed = false;
-    m_context.reset(
-        new Context{*m_selection, *m_settings, *m_store, m_undo.get(), [this] { m_refreshed = true; }});
 }
 
 void RequirementDialogsTest::cleanup() {
-    m_context.reset();
-    m_undo.reset();
-    m_store.reset();
     m_settings.reset();
-    m_selection.reset();
+    m_session.reset();
+    m_photos.reset();
     m_folder.reset();
 }
 
@@ -182,7 +185,7 @@ QList<QVariantMap> RequirementDialogsTest::allRows() {
 }
 
 void RequirementDialogsTest::addDialogOffersTheListsWithEveryBoxEmpty() {
-    RequirementChanges changes(*m_store, m_undo.get(), {});
+    RequirementChanges changes(*m_session);
     const auto lists = RequirementLists::read(*m_settings);
     const QStringList keys{u"c.jpg"_s, u"a.jpg"_s, u"b.jpg"_s};
     AddRequirementDialog dialog(changes, keys, lists);
@@ -234,9 +237,11 @@ void RequirementDialogsTest::addStoresForEveryPhotoAndRefreshesTheMarks() {
         type(dialog, u"ComboBox2"_s, u"去眼袋，调亮"_s);
         QTest::mouseClick(child<QPushButton>(dialog, u"Button1"_s), Qt::LeftButton);
     });
-    addRequirements(nullptr, *m_context, {u"c.jpg"_s, u"a.jpg"_s, u"b.jpg"_s});
+    QSignalSpy marks(m_session.get(), &browse::CustomerSession::marksChanged);
+    addRequirements(nullptr, *m_session, *m_settings, {u"c.jpg"_s, u"a.jpg"_s, u"b.jpg"_s});
     QCOMPARE(watcher.seen(), u"TFormbeizhu2"_s);
-    QVERIFY(m_refreshed);
+    QCOMPARE(marks.count(), 1);
+    QCOMPARE(m_session->markOf(u"b.jpg"_s).caption, u"相册+放大"_s);
 
     for (const QString& key : {u"a.jpg"_s, u"c.jpg"_s}) {
         const auto rows = m_store->rowsOf(key);
@@ -253,7 +258,7 @@ void RequirementDialogsTest::addStoresForEveryPhotoAndRefreshesTheMarks() {
 }
 
 void RequirementDialogsTest::addWithoutCategoryAsksForOne() {
-    RequirementChanges changes(*m_store, m_undo.get(), {});
+    RequirementChanges changes(*m_session);
     AddRequirementDialog dialog(changes, {u"a.jpg"_s}, RequirementLists::read(*m_settings));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -268,7 +273,7 @@ void RequirementDialogsTest::addWithoutCategoryAsksForOne() {
 }
 
 void RequirementDialogsTest::keysTypedIntoTheCategoryBoxChangeNothing() {
-    RequirementChanges changes(*m_store, m_undo.get(), {});
+    RequirementChanges changes(*m_session);
     AddRequirementDialog dialog(changes, {u"a.jpg"_s}, RequirementLists::read(*m_settings));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -290,7 +295,7 @@ void RequirementDialogsTest::keysTypedIntoTheCategoryBoxChangeNothing() {
 void RequirementDialogsTest::addOverLongInputStaysOpenAndWritesNothing() {
     m_store->choose(u"a.jpg"_s);
     const auto before = allRows();
-    RequirementChanges changes(*m_store, m_undo.get(), {});
+    RequirementChanges changes(*m_session);
     AddRequirementDialog dialog(changes, {u"a.jpg"_s, u"b.jpg"_s}, RequirementLists::read(*m_settings));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -313,7 +318,7 @@ void RequirementDialogsTest::addOverLongInputStaysOpenAndWritesNothing() {
 }
 
 void RequirementDialogsTest::addForNoPhotoWritesNothing() {
-    RequirementChanges changes(*m_store, m_undo.get(), {});
+    RequirementChanges changes(*m_session);
     AddRequirementDialog dialog(changes, {}, RequirementLists::read(*m_settings));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -354,7 +359,7 @@ void RequirementDialogsTest::review() {
             press(window, QMessageBox::Ok);
         }
     });
-    reviewRequirements(nullptr, *m_context, selected);
+    reviewRequirements(nullptr, *m_session, *m_settings, selected);
 
     if (selected.size() > 1) {
         QCOMPARE(watcher.seenText(),
@@ -373,7 +378,7 @@ void RequirementDialogsTest::review() {
 void RequirementDialogsTest::deleteAsksThenDeletesTheCurrentRow() {
     addRows(u"a.jpg"_s, {u"放大"_s, u"相册"_s, u"摆台"_s});
     const auto before = allRows();
-    RequirementChanges changes(*m_store, m_undo.get(), {});
+    RequirementChanges changes(*m_session);
     RequirementReviewDialog dialog(changes, *m_settings, u"a.jpg"_s);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -404,7 +409,7 @@ void RequirementDialogsTest::deleteAsksThenDeletesTheCurrentRow() {
 void RequirementDialogsTest::doubleClickModifiesTheRowAndRefreshesTheGrid() {
     addRows(u"a.jpg"_s, {u"放大"_s, u"相册"_s});
     const auto before = allRows();
-    RequirementChanges changes(*m_store, m_undo.get(), {});
+    RequirementChanges changes(*m_session);
     RequirementReviewDialog dialog(changes, *m_settings, u"a.jpg"_s);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -447,7 +452,7 @@ void RequirementDialogsTest::doubleClickModifiesTheRowAndRefreshesTheGrid() {
 void RequirementDialogsTest::modifyClosedWithoutSavingWritesNothing() {
     addRows(u"a.jpg"_s, {u"放大"_s});
     const auto before = allRows();
-    RequirementChanges changes(*m_store, m_undo.get(), {});
+    RequirementChanges changes(*m_session);
     RequirementReviewDialog dialog(changes, *m_settings, u"a.jpg"_s);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -493,7 +498,7 @@ void RequirementDialogsTest::overallRemark() {
             typeText(edit, u"不要保存"_s);
             window->close();
         });
-        editOverallRemark(nullptr, *m_context, true);
+        editOverallRemark(nullptr, *m_session);
         QCOMPARE(watcher.seen(), u"TFormbeizhu"_s);
     }
     QCOMPARE(opened, stored);
@@ -505,13 +510,15 @@ void RequirementDialogsTest::overallRemark() {
         edit->setPlainText(u"相册封面用第3张。\n全部周五前取件。"_s);
         QTest::mouseClick(child<QPushButton>(window, u"Button1"_s), Qt::LeftButton);
     });
-    editOverallRemark(nullptr, *m_context, true);
+    editOverallRemark(nullptr, *m_session);
     QCOMPARE(storedRemark(), u"相册封面用第3张。\n全部周五前取件。"_s);
 }
 
 void RequirementDialogsTest::overallRemarkNeedsPhotosInTheFolder() {
     ModalWatcher watcher([](QWidget* window) { window->close(); });
-    editOverallRemark(nullptr, *m_context, false);
+    QTemporaryDir empty;
+    m_session->load(empty.path(), false);
+    editOverallRemark(nullptr, *m_session);
     QVERIFY(watcher.seen().isEmpty());
 }
 

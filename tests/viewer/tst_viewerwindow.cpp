@@ -1,6 +1,7 @@
 // The full-screen viewer as the customer meets it, driven offscreen through its named controls on
 // real photo files and a real selection database.
 #include "TestSupport.h"
+#include "browse/CustomerSession.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
 #include "data/Connection.h"
@@ -108,11 +109,12 @@ public:
                 QFile::copy(fixture(source), target);
             m_keys << name;
         }
-        const QString database = QDir(m_folder).filePath(data::ProgramFolder::SelectionTemplate);
-        QFile::copy(m_program.file(data::ProgramFolder::SelectionTemplate), database);
-        QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
-        m_db = std::make_unique<data::Connection>(database);
-        m_store = std::make_unique<data::SelectionStore>(*m_db);
+        m_session =
+            std::make_unique<browse::CustomerSession>(m_program.file(data::ProgramFolder::SelectionTemplate));
+        m_session->load(m_folder, false);
+        // The viewer steps through the grid order as given, files or not.
+        m_session->setGridOrder(m_keys);
+        QObject::connect(m_session.get(), &browse::CustomerSession::marksChanged, [this] { ++refreshes; });
         if (withPointers) {
             for (const QString& pointer : {u"find.cur"_s, u"3dgarro.cur"_s})
                 QFile::copy(QString::fromUtf8(TARVOLIN_RESOURCES_DIR) + u'/' + pointer,
@@ -120,27 +122,23 @@ public:
         }
     }
 
-    ViewerContext context() {
-        return ViewerContext{
-            m_folder,
-            m_keys,
-            *m_db,
-            *m_store,
-            &m_undo,
+    ViewerOptions options() {
+        return ViewerOptions{
             [this](QWidget* parent, const QString& key) { requested << std::make_pair(parent, key); },
-            [this] { ++refreshes; },
             [this](const QString& path) { return thumbnails.value(path); },
             m_program.path(),
         };
     }
 
     QString path(const QString& name) const { return QDir(m_folder).filePath(name); }
-    data::Connection& db() { return *m_db; }
-    data::SelectionStore& store() { return *m_store; }
-    QUndoStack& undo() { return m_undo; }
+    browse::CustomerSession& session() { return *m_session; }
+    const QStringList& keys() const { return m_keys; }
+    data::Connection& db() { return m_session->selection(); }
+    data::SelectionStore& store() { return m_session->store(); }
+    QUndoStack& undo() { return *m_session->undoStack(); }
 
     void addComment(const QString& photo, const QString& text) {
-        data::Query table(*m_db, u"select * from miaoshu"_s);
+        data::Query table(m_session->selection(), u"select * from miaoshu"_s);
         table.open();
         table.append();
         table.setText(u"pic"_s, photo);
@@ -149,7 +147,7 @@ public:
     }
 
     QStringList comments(const QString& photo) {
-        data::Query table(*m_db, u"select * from miaoshu where pic=:a order by id"_s);
+        data::Query table(m_session->selection(), u"select * from miaoshu where pic=:a order by id"_s);
         table.setParam(u"a"_s, photo);
         table.open();
         QStringList texts;
@@ -167,9 +165,7 @@ private:
     test::ProgramFolderFixture m_program;
     QString m_folder;
     QStringList m_keys;
-    std::unique_ptr<data::Connection> m_db;
-    std::unique_ptr<data::SelectionStore> m_store;
-    QUndoStack m_undo;
+    std::unique_ptr<browse::CustomerSession> m_session;
 };
 
 const QStringList ThreePhotos{u"a.jpg=Landscape_1.jpg"_s, u"b.jpg=Portrait_8.jpg"_s, u"c.jpg=hopper.jpg"_s};
@@ -260,9 +256,9 @@ void ViewerWindowTest::initTestCase() {
 
 void ViewerWindowTest::opensFullScreenOnBlackWithItsParts() {
     Folder folder(ThreePhotos);
-    ViewerContext context = folder.context();
+    ViewerOptions context = folder.options();
     {
-        ViewerWindow window(context, 0);
+        ViewerWindow window(folder.session(), context, 0);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -310,8 +306,8 @@ void ViewerWindowTest::opensFullScreenOnBlackWithItsParts() {
 
 void ViewerWindowTest::missingPointerFilesGiveTheDefaultPointer() {
     Folder folder(ThreePhotos, false);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 0);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
@@ -338,9 +334,9 @@ void ViewerWindowTest::captionNamesPositionCommentAndPhoto() {
     Folder folder(ThreePhotos);
     folder.addComment(u"other.jpg"_s, u"别的照片"_s);
     if (commented)
-        folder.addComment(folder.context().keys[row], QString());
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, row);
+        folder.addComment(folder.keys()[row], QString());
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, row);
     QCOMPARE(caption(&window), expected);
     QCOMPARE(window.currentIndex(), row);
 }
@@ -368,8 +364,8 @@ void ViewerWindowTest::stepsAndEndMessages() {
     QFETCH(QString, message);
     Folder folder(ThreePhotos);
     folder.addComment(u"b.jpg"_s, u"侧光"_s);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, start);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, start);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -379,7 +375,7 @@ void ViewerWindowTest::stepsAndEndMessages() {
     if (!message.isEmpty())
         QCOMPARE(watcher.icon(), QMessageBox::Information);
     QCOMPARE(window.currentIndex(), expected);
-    const QString name = context.keys[expected];
+    const QString name = folder.keys()[expected];
     QCOMPARE(caption(&window),
              u"%1/3%2 %3"_s.arg(expected + 1).arg(name == u"b.jpg"_s ? u" 有点评"_s : QString(), name));
     // The photo on screen is the one the caption names.
@@ -402,8 +398,8 @@ void ViewerWindowTest::slideShowGoesOnWithTheFirst() {
     QFETCH(int, start);
     QFETCH(QList<int>, shown);
     Folder folder(photos);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, start);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, start);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -454,8 +450,8 @@ void ViewerWindowTest::chooseAndDropAreUndoSteps() {
         }
     }
     const std::vector<data::PicRow> rowsOfB = folder.store().rowsOf(u"b.jpg"_s);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 0);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 0);
 
     item(&window, "N7")->trigger();
     QVERIFY(folder.store().isChosen(u"a.jpg"_s));
@@ -494,9 +490,9 @@ void ViewerWindowTest::menuItemsFollowTheChoice() {
     QFETCH(QString, pressedOn);
     Folder folder(ThreePhotos);
     if (chosen)
-        folder.store().choose(u"b.jpg"_s);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 1);
+        folder.session().choose({u"b.jpg"_s});
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 1);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (pressedOn != u"en2"_s)
@@ -532,8 +528,8 @@ void ViewerWindowTest::menuItemsFollowTheChoice() {
 
 void ViewerWindowTest::addRequirementIsForThePhotoOnScreen() {
     Folder folder(ThreePhotos);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 0);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 0);
     step(&window, Step::Space);
     step(&window, Step::Space);
     item(&window, "N16")->trigger();
@@ -544,8 +540,8 @@ void ViewerWindowTest::addRequirementIsForThePhotoOnScreen() {
 
 void ViewerWindowTest::commentHelpIsAPlainMessage() {
     Folder folder(ThreePhotos);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 0);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 0);
     ModalWatcher watcher;
     item(&window, "N11")->trigger();
     QCOMPARE(watcher.text(), u"把鼠标移动到照片最底下会弹出摄影师对该照片的拍摄点评，引导客户欣赏照片。"_s);
@@ -566,8 +562,8 @@ void ViewerWindowTest::savingACommentStoresItAndShowsNextTime() {
     Folder folder(ThreePhotos);
     for (const QString& text : before)
         folder.addComment(u"b.jpg"_s, text);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 1);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 1);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QString captionBefore = caption(&window);
@@ -604,8 +600,8 @@ void ViewerWindowTest::savingACommentStoresItAndShowsNextTime() {
 void ViewerWindowTest::closingThePanelDropsTheText() {
     Folder folder(ThreePhotos);
     folder.addComment(u"a.jpg"_s, u"构图饱满"_s);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 0);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* panel = child<QWidget>(&window, u"Panel1"_s);
@@ -645,8 +641,8 @@ void ViewerWindowTest::pressShowsActualSizeAroundThePoint() {
     QFETCH(QPoint, pressed);
     QFETCH(QPoint, offset);
     Folder folder(ThreePhotos);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 0);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* fitted = child<FittedView>(&window, u"en2"_s);
@@ -672,8 +668,8 @@ void ViewerWindowTest::thumbnailStandsInUntilTheDecode() {
     QImage thumbnail(30, 20, QImage::Format_RGB32);
     thumbnail.fill(Qt::red);
     folder.thumbnails.insert(folder.path(u"a.jpg"_s), thumbnail);
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 0);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 0);
     auto* fitted = child<FittedView>(&window, u"en2"_s);
     // At once, before any decode could come back: the grid's thumbnail, scaled up to fit.
     QVERIFY(!fitted->isSharp());
@@ -685,8 +681,8 @@ void ViewerWindowTest::thumbnailStandsInUntilTheDecode() {
 
 void ViewerWindowTest::unreadablePhotoShowsANoteAndTheIndexMovesOn() {
     Folder folder({u"a.jpg=hopper.jpg"_s, u"b.jpg="_s, u"c.jpg=flower.jpg"_s});
-    ViewerContext context = folder.context();
-    ViewerWindow window(context, 0);
+    ViewerOptions context = folder.options();
+    ViewerWindow window(folder.session(), context, 0);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* fitted = child<FittedView>(&window, u"en2"_s);
@@ -707,7 +703,7 @@ void ViewerWindowTest::unreadablePhotoShowsANoteAndTheIndexMovesOn() {
     QVERIFY(fitted->note().isEmpty());
 
     // Opening on it works too.
-    ViewerWindow second(context, 1);
+    ViewerWindow second(folder.session(), context, 1);
     second.show();
     QTRY_COMPARE_WITH_TIMEOUT(child<FittedView>(&second, u"en2"_s)->note(),
                               u"无法显示这张照片：不是照片文件"_s, Timeout);
@@ -723,7 +719,7 @@ void ViewerWindowTest::closes_data() {
 void ViewerWindowTest::closes() {
     QFETCH(QString, how);
     Folder folder(ThreePhotos);
-    ViewerContext context = folder.context();
+    ViewerOptions context = folder.options();
     bool acted = false;
     QTimer::singleShot(0, this, [&] {
         auto* window = qobject_cast<ViewerWindow*>(QApplication::activeModalWidget());
@@ -738,7 +734,7 @@ void ViewerWindowTest::closes() {
             item(window, "N5")->trigger();
         acted = true;
     });
-    QCOMPARE(showViewer(nullptr, context, 0), 1);
+    QCOMPARE(showViewer(nullptr, folder.session(), context, 0), 1);
     QVERIFY(acted);
 }
 
@@ -750,15 +746,15 @@ void ViewerWindowTest::gridSelectsThePhotoTheViewerEndedOn() {
         photos << u"IMG_%1.jpg=hopper.jpg"_s.arg(i, 3, 10, QChar(u'0'));
     Folder folder(photos);
     browse::ThumbnailGrid grid;
-    grid.setSelectionStore(&folder.store());
-    grid.photos()->setPhotos(QFileInfo(folder.path(u"IMG_001.jpg"_s)).absolutePath(), folder.context().keys);
+    grid.setSession(&folder.session());
+    grid.photos()->setPhotos(QFileInfo(folder.path(u"IMG_001.jpg"_s)).absolutePath(), folder.keys());
     grid.resize(500, 400);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
     grid.selectRow(4);
 
-    ViewerContext context = gridContext(grid, folder.db(), folder.store(), &folder.undo(), QString(), {});
-    QCOMPARE(context.keys, grid.photos()->keys());
+    ViewerOptions context = gridOptions(grid, QString(), {});
+    QCOMPARE(folder.session().gridOrder(), grid.photos()->keys());
     QTimer::singleShot(0, this, [&] {
         auto* window = qobject_cast<ViewerWindow*>(QApplication::activeModalWidget());
         QVERIFY(window);
@@ -768,7 +764,7 @@ void ViewerWindowTest::gridSelectsThePhotoTheViewerEndedOn() {
         item(window, "N7")->trigger(); // choose photo 40
         window->close();
     });
-    openFromGrid(&grid, grid, context, 4);
+    openFromGrid(&grid, grid, folder.session(), context, 4);
 
     QCOMPARE(grid.selectedRowsInOrder(), QList<int>{39});
     const QRect cell = grid.visualRect(grid.photos()->index(39));

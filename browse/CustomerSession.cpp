@@ -1,0 +1,233 @@
+#include "browse/CustomerSession.h"
+
+#include "data/Error.h"
+#include "data/PicUndoCommand.h"
+#include "data/Schema.h"
+#include "data/SelectionDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QUndoStack>
+
+using namespace Qt::StringLiterals;
+
+namespace tarvolin::browse {
+
+CustomerSession::CustomerSession(const QString& templatePath, QObject* parent)
+    : QObject(parent)
+    , m_templatePath(templatePath)
+    , m_store(m_selection)
+    , m_undo(new QUndoStack(this)) {
+    m_undo->setObjectName(u"undoStack"_s);
+    m_foreignPoll.setInterval(ForeignChangePollMs);
+    connect(&m_foreignPoll, &QTimer::timeout, this, [this] { checkForeignChanges(); });
+}
+
+CustomerSession::~CustomerSession() = default;
+
+void CustomerSession::clearCustomer() {
+    m_foreignPoll.stop();
+    // The steps belong to the database they were made on.
+    m_undo->clear();
+    m_selection.close();
+    m_folder.clear();
+    m_files.clear();
+    m_gridOrder.clear();
+    m_viewMode = ViewMode::All;
+    m_marks.clear();
+    m_dataVersion = -1;
+}
+
+void CustomerSession::close() {
+    clearCustomer();
+    emit customerChanged();
+    emit marksChanged();
+}
+
+CustomerSession::LoadResult CustomerSession::load(const QString& folder, bool shuffle) {
+    clearCustomer();
+    // Whatever happens below, the views drop the previous customer now.
+    emit customerChanged();
+    emit marksChanged();
+
+    const QString clean = QDir::cleanPath(folder);
+    LoadResult result;
+    result.customer = FolderListing::splitFolderName(QFileInfo(clean).fileName());
+    QStringList files = FolderListing::photoNames(clean);
+    result.photoCount = int(files.size());
+    // Kept without photos too, so the full view can list it again once photos are copied in.
+    m_folder = clean;
+    if (files.isEmpty())
+        return result;
+
+    try {
+        data::SelectionDatabase::open(m_selection, clean, m_templatePath);
+        m_files = std::move(files);
+        m_gridOrder = shuffle ? FolderListing::shuffled(m_files) : m_files;
+        refreshMarks();
+        m_dataVersion = m_store.externalChangeCounter();
+    } catch (...) {
+        clearCustomer();
+        emit marksChanged();
+        throw;
+    }
+    m_foreignPoll.start();
+    emit customerChanged();
+    return result;
+}
+
+void CustomerSession::relist(bool shuffle) {
+    m_files = FolderListing::photoNames(m_folder);
+    m_gridOrder = shuffle ? FolderListing::shuffled(m_files) : m_files;
+    m_viewMode = ViewMode::All;
+}
+
+CustomerSession::ViewResult CustomerSession::showView(ViewMode mode, bool shuffle) {
+    if (mode == ViewMode::All && !isOpen() && !m_folder.isEmpty()) {
+        const LoadResult result = load(m_folder, shuffle);
+        return {result.photoCount > 0, result.photoCount};
+    }
+    if (!isOpen())
+        return {};
+    if (mode == ViewMode::All) {
+        // Listed again, so photos copied in since show up; the customer stays the same.
+        m_gridOrder.clear();
+        relist(shuffle);
+        return {!m_files.isEmpty(), int(m_files.size())};
+    }
+
+    if (m_files.isEmpty())
+        return {};
+    m_gridOrder.clear();
+    const QStringList chosen = m_store.chosenKeys();
+    QStringList names;
+    int label = 0;
+    if (mode == ViewMode::Unchosen) {
+        QSet<QString> chosenFolded;
+        for (const QString& key : chosen)
+            chosenFolded.insert(data::SelectionStore::foldedKey(key));
+        for (const QString& file : std::as_const(m_files)) {
+            if (!chosenFolded.contains(data::SelectionStore::foldedKey(file)))
+                names << file;
+        }
+        label = int(names.size());
+    } else {
+        QHash<QString, QString> fileByFolded;
+        for (const QString& file : std::as_const(m_files))
+            fileByFolded.insert(data::SelectionStore::foldedKey(file), file);
+        for (const QString& key : chosen) {
+            // The file's own spelling, so the path names the file even when the stored key's
+            // letter case differs from it.
+            const auto it = fileByFolded.constFind(data::SelectionStore::foldedKey(key));
+            if (it != fileByFolded.constEnd())
+                names << *it;
+        }
+        label = int(chosen.size());
+    }
+    if (names.isEmpty())
+        return {false, mode == ViewMode::Chosen ? std::optional<int>(label) : std::nullopt};
+    m_gridOrder = shuffle ? FolderListing::shuffled(names) : names;
+    m_viewMode = mode;
+    return {true, label};
+}
+
+QString CustomerSession::filePath(const QString& photoKey) const {
+    return m_folder + u'/' + photoKey;
+}
+
+data::PhotoMark CustomerSession::markOf(const QString& photoKey) const {
+    const auto it = m_marks.constFind(data::SelectionStore::foldedKey(photoKey));
+    if (it == m_marks.constEnd())
+        return {data::PhotoMark::State::NotChosen, photoKey};
+    if (it->state == data::PhotoMark::State::WithRequirements)
+        return *it;
+    return {it->state, photoKey};
+}
+
+bool CustomerSession::isChosen(const QString& photoKey) const {
+    return m_marks.contains(data::SelectionStore::foldedKey(photoKey));
+}
+
+QString CustomerSession::requirementToolTip(const QString& categories, const QString& photoKey) {
+    return tr("制作内容：") + categories + u"\r\n"_s + QString(30, u'-') + u"\r\n"_s + tr("文件名：") +
+           photoKey;
+}
+
+QString CustomerSession::toolTipOf(const QString& photoKey) const {
+    const data::PhotoMark mark = markOf(photoKey);
+    if (mark.state != data::PhotoMark::State::WithRequirements)
+        return {};
+    return requirementToolTip(mark.caption, photoKey);
+}
+
+void CustomerSession::refreshMarks() {
+    if (!isOpen()) {
+        if (!m_marks.isEmpty()) {
+            m_marks.clear();
+            emit marksChanged();
+        }
+        return;
+    }
+    QHash<QString, data::PhotoMark> marks = m_store.allMarks();
+    if (marks == m_marks)
+        return;
+    m_marks = std::move(marks);
+    emit marksChanged();
+}
+
+bool CustomerSession::checkForeignChanges() {
+    if (!isOpen())
+        return false;
+    try {
+        const qint64 version = m_store.externalChangeCounter();
+        if (version == m_dataVersion)
+            return false;
+        m_dataVersion = version;
+        refreshMarks();
+        return true;
+    } catch (const std::exception&) {
+        // The share may be away for a moment; the next tick tries again.
+        return false;
+    }
+}
+
+void CustomerSession::applyChange(const QStringList& photoKeys, const QString& text,
+                                  const std::function<void()>& change) {
+    if (!isOpen())
+        throw Error(
+            tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
+    data::PicUndoCommand::apply(*m_undo, m_store, photoKeys, text, change, [this] { refreshMarks(); });
+}
+
+QList<CustomerSession::Refusal> CustomerSession::choose(const QStringList& photoKeys) {
+    const int width =
+        data::Schema::textWidth(data::Schema::selection(), u"pic"_s, u"fname"_s).value_or(int(INT_MAX));
+    QList<Refusal> refused;
+    QStringList keys;
+    for (const QString& key : photoKeys) {
+        if (key.size() > width)
+            refused.append(
+                {key,
+                 tr("文件名超过 %1 个字符，无法记入选片记录。请把文件改成短一些的名字再选。").arg(width)});
+        else
+            keys << key;
+    }
+    if (!keys.isEmpty())
+        applyChange(keys, tr("选中该片"), [this, &keys] {
+            for (const QString& key : std::as_const(keys))
+                m_store.choose(key);
+        });
+    return refused;
+}
+
+void CustomerSession::drop(const QStringList& photoKeys) {
+    if (photoKeys.isEmpty())
+        return;
+    applyChange(photoKeys, tr("不要该片"), [this, &photoKeys] {
+        for (const QString& key : photoKeys)
+            m_store.drop(key);
+    });
+}
+
+} // namespace tarvolin::browse

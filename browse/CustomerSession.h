@@ -1,0 +1,127 @@
+#pragma once
+
+#include "browse/FolderListing.h"
+#include "data/Connection.h"
+#include "data/SelectionStore.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class QUndoStack;
+
+namespace tarvolin::browse {
+
+// Which photos the grid shows.
+enum class ViewMode { All = 0, Unchosen = 1, Chosen = 2 };
+
+// The customer the counter works on: the photo folder, its files and their order in the grid,
+// the view, the folder's selection database with its undo stack, and a cache of every photo's
+// mark. Every change to the choices goes through here as one undo step, whoever makes it, and
+// the marks are read again once per change: after our own write, or when another counter's
+// commit shows in the database's data version. Painting and scrolling read only the cache.
+class CustomerSession : public QObject {
+    Q_OBJECT
+public:
+    // Another counter's change shows within a second.
+    static constexpr int ForeignChangePollMs = 500;
+
+    explicit CustomerSession(const QString& templatePath, QObject* parent = nullptr);
+    ~CustomerSession() override;
+
+    struct LoadResult {
+        int photoCount = 0;
+        CustomerName customer;
+    };
+
+    // Makes `folder` the current customer: the previous customer's database, undo steps and marks
+    // go first, whatever happens next. A folder with photos gets its selection database opened
+    // (or created) and its photos put in grid order, shuffled when asked. Throws Error; after a
+    // failure no customer is loaded.
+    LoadResult load(const QString& folder, bool shuffle);
+    // Forgets the current customer.
+    void close();
+
+    struct ViewResult {
+        bool shown = false;            // the view has photos; the mode is now the view's
+        std::optional<int> labelCount; // the count to show, when the label changes
+    };
+
+    // Puts the view of the given mode into grid order: all photos (the folder listed again, the
+    // customer and undo steps kept), the unchosen ones, or the chosen ones whose files are in the
+    // folder. An empty view leaves the grid order empty and the view mode as it was. The chosen
+    // view counts every chosen name, also those whose files have gone.
+    ViewResult showView(ViewMode mode, bool shuffle);
+
+    QString folder() const { return m_folder; }
+    QString filePath(const QString& photoKey) const;
+    // The folder's photos sorted by name.
+    const QStringList& files() const { return m_files; }
+    // The photos in grid order.
+    const QStringList& gridOrder() const { return m_gridOrder; }
+    // Another order of the same photos (the grid may be given one by its views).
+    void setGridOrder(const QStringList& keys) { m_gridOrder = keys; }
+    ViewMode viewMode() const { return m_viewMode; }
+    bool hasPhotos() const { return !m_files.isEmpty(); }
+    bool isOpen() const { return m_selection.isOpen(); }
+
+    data::Connection& selection() { return m_selection; }
+    data::SelectionStore& store() { return m_store; }
+    QUndoStack* undoStack() const { return m_undo; }
+
+    // Marks from the cache; a photo without rows is not chosen and captioned with its key.
+    data::PhotoMark markOf(const QString& photoKey) const;
+    bool isChosen(const QString& photoKey) const;
+    // "制作内容：…" for a photo with requirements, else empty.
+    QString toolTipOf(const QString& photoKey) const;
+    static QString requirementToolTip(const QString& categories, const QString& photoKey);
+
+    // Reads every mark again (one statement) and tells the views when any differs.
+    void refreshMarks();
+    // One data-version query; refreshes the marks when another connection has committed since.
+    // Returns whether it did. A database that cannot be reached is tried again next time.
+    bool checkForeignChanges();
+
+    // Runs `change` on the selection database in one transaction as one undo step over the rows of
+    // `photoKeys`, then refreshes the marks. An error leaves the rows and the stack as they were.
+    void applyChange(const QStringList& photoKeys, const QString& text, const std::function<void()>& change);
+
+    struct Refusal {
+        QString photoKey;
+        QString reason;
+    };
+    // Writes a selection row for each photo without rows, in the order given, as one step. A key
+    // that cannot be stored (too long for the fname column) is refused and named; the others are
+    // still chosen.
+    QList<Refusal> choose(const QStringList& photoKeys);
+    // Deletes every row of each photo, requirements included, as one step.
+    void drop(const QStringList& photoKeys);
+
+signals:
+    // The marks of some photos changed (own write, undo, redo or another counter).
+    void marksChanged();
+    // Another customer was loaded or the current one closed.
+    void customerChanged();
+
+private:
+    void clearCustomer();
+    void relist(bool shuffle);
+
+    QString m_templatePath;
+    data::Connection m_selection;
+    data::SelectionStore m_store;
+    QUndoStack* m_undo;
+    QString m_folder;
+    QStringList m_files;
+    QStringList m_gridOrder;
+    ViewMode m_viewMode = ViewMode::All;
+    QHash<QString, data::PhotoMark> m_marks; // by folded key
+    qint64 m_dataVersion = -1;
+    QTimer m_foreignPoll;
+};
+
+} // namespace tarvolin::browse

@@ -1,0 +1,265 @@
+// The customer session: loading, the views of all, unchosen and chosen photos, the marks cache
+// with another counter's changes, and changes as undo steps.
+#include "ReadOnlyFolder.h"
+#include "TestSupport.h"
+#include "browse/CustomerSession.h"
+#include "data/Command.h"
+#include "data/Connection.h"
+#include "data/Error.h"
+#include "data/ProgramFolder.h"
+#include "data/SelectionDatabase.h"
+#include "data/SelectionStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+using namespace Qt::StringLiterals;
+using namespace tarvolin;
+using namespace tarvolin::browse;
+
+class CustomerSessionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void unchosenAndChosenViews();
+    void chosenViewCountsVanishedFiles();
+    void emptyViewsKeepTheMode();
+    void shuffledViewHoldsTheSamePhotos();
+    void loadOpensTheSelectionDatabaseOnlyWithPhotos();
+    void failedLoadLeavesNoPreviousCustomer();
+    void marksFollowOwnChangesUndoAndRedo();
+    void marksFollowAnotherCountersCommit();
+    void overLongNamesAreRefusedAndTheOthersChosen();
+    void fullViewKeepsTheUndoSteps();
+
+private:
+    std::unique_ptr<test::ProgramFolderFixture> m_program;
+    std::unique_ptr<QTemporaryDir> m_photos;
+    data::SelectionStore* m_store = nullptr;
+    std::unique_ptr<CustomerSession> m_customer;
+    QStringList m_names;
+};
+
+void CustomerSessionTest::init() {
+    m_program = std::make_unique<test::ProgramFolderFixture>();
+    m_photos = std::make_unique<QTemporaryDir>();
+    m_names.clear();
+    for (int i = 1; i <= 10; ++i) {
+        m_names << u"IMG_%1.jpg"_s.arg(i, 2, 10, QChar(u'0'));
+        test::writeFile(m_photos->filePath(m_names.last()), "x");
+    }
+    m_customer = std::make_unique<CustomerSession>(m_program->file(data::ProgramFolder::SelectionTemplate));
+    m_store = &m_customer->store();
+    QCOMPARE(m_customer->load(m_photos->path(), false).photoCount, 10);
+}
+
+void CustomerSessionTest::cleanup() {
+    m_customer.reset();
+    m_photos.reset();
+    m_program.reset();
+}
+
+void CustomerSessionTest::unchosenAndChosenViews() {
+    // Chosen in this order; one of them stored with another letter case.
+    m_store->choose(u"IMG_07.jpg"_s);
+    m_store->choose(u"img_02.JPG"_s);
+    m_store->choose(u"IMG_09.jpg"_s);
+
+    auto unchosen = m_customer->showView(ViewMode::Unchosen, false);
+    QVERIFY(unchosen.shown);
+    QCOMPARE(unchosen.labelCount, std::optional<int>(7));
+    QCOMPARE(m_customer->viewMode(), ViewMode::Unchosen);
+    QStringList expected = m_names;
+    for (const QString& name : {u"IMG_02.jpg"_s, u"IMG_07.jpg"_s, u"IMG_09.jpg"_s})
+        expected.removeAll(name);
+    QCOMPARE(m_customer->gridOrder(), expected);
+
+    auto chosen = m_customer->showView(ViewMode::Chosen, false);
+    QVERIFY(chosen.shown);
+    QCOMPARE(chosen.labelCount, std::optional<int>(3));
+    QCOMPARE(m_customer->viewMode(), ViewMode::Chosen);
+    // The grouped order of the keys, each named as the file is spelt on disk.
+    QCOMPARE(m_customer->gridOrder(), (QStringList{u"IMG_02.jpg"_s, u"IMG_07.jpg"_s, u"IMG_09.jpg"_s}));
+
+    auto all = m_customer->showView(ViewMode::All, false);
+    QVERIFY(all.shown);
+    QCOMPARE(all.labelCount, std::optional<int>(10));
+    QCOMPARE(m_customer->gridOrder(), m_names);
+    QCOMPARE(m_customer->viewMode(), ViewMode::All);
+}
+
+void CustomerSessionTest::chosenViewCountsVanishedFiles() {
+    for (const QString& name : {u"IMG_01.jpg"_s, u"IMG_02.jpg"_s, u"IMG_03.jpg"_s})
+        m_store->choose(name);
+    QVERIFY(QFile::remove(m_photos->filePath(u"IMG_02.jpg"_s)));
+    m_customer->load(m_photos->path(), false);
+    const auto chosen = m_customer->showView(ViewMode::Chosen, false);
+    QCOMPARE(m_customer->gridOrder().size(), 2);
+    QCOMPARE(chosen.labelCount, std::optional<int>(3));
+}
+
+void CustomerSessionTest::emptyViewsKeepTheMode() {
+    // Nothing chosen: the chosen view is empty, its label reads 0, the mode stays.
+    const auto none = m_customer->showView(ViewMode::Chosen, false);
+    QVERIFY(!none.shown);
+    QCOMPARE(none.labelCount, std::optional<int>(0));
+    QVERIFY(m_customer->gridOrder().isEmpty());
+    QCOMPARE(m_customer->viewMode(), ViewMode::All);
+
+    // Everything chosen: the unchosen view is empty and the label is left alone.
+    for (const QString& name : std::as_const(m_names))
+        m_store->choose(name);
+    const auto unchosen = m_customer->showView(ViewMode::Unchosen, false);
+    QVERIFY(!unchosen.shown);
+    QVERIFY(!unchosen.labelCount.has_value());
+    QCOMPARE(m_customer->viewMode(), ViewMode::All);
+}
+
+void CustomerSessionTest::shuffledViewHoldsTheSamePhotos() {
+    m_store->choose(u"IMG_01.jpg"_s);
+    const auto view = m_customer->showView(ViewMode::Unchosen, true);
+    QVERIFY(view.shown);
+    QStringList order = m_customer->gridOrder();
+    QCOMPARE(order.size(), 9);
+    order.sort();
+    QCOMPARE(order, m_names.mid(1));
+}
+
+void CustomerSessionTest::loadOpensTheSelectionDatabaseOnlyWithPhotos() {
+    QTemporaryDir photos;
+    for (const QString& name : {u"3.jpg"_s, u"1.jpg"_s, u"2.jpg"_s})
+        test::writeFile(photos.filePath(u"13901999986-张小丽/"_s + name), "x");
+    QVERIFY(QDir(photos.path()).mkdir(u"empty-folder"_s));
+
+    const auto result = m_customer->load(photos.filePath(u"13901999986-张小丽"_s), false);
+    QCOMPARE(result.photoCount, 3);
+    QCOMPARE(result.customer.name, u"张小丽"_s);
+    QCOMPARE(m_customer->gridOrder(), (QStringList{u"1.jpg"_s, u"2.jpg"_s, u"3.jpg"_s}));
+    const QString database = data::SelectionDatabase::fileIn(photos.filePath(u"13901999986-张小丽"_s));
+    QCOMPARE(m_customer->selection().filePath(), database);
+
+    const auto shuffled = m_customer->load(photos.filePath(u"13901999986-张小丽"_s), true);
+    QCOMPARE(shuffled.photoCount, 3);
+    QStringList order = m_customer->gridOrder();
+    order.sort();
+    QCOMPARE(order, m_customer->files());
+
+    // A folder without photos gets no database, and the previous customer's is closed: nothing
+    // done now can land in it.
+    m_customer->choose({u"1.jpg"_s});
+    const auto empty = m_customer->load(photos.filePath(u"empty-folder"_s), false);
+    QCOMPARE(empty.photoCount, 0);
+    QVERIFY(m_customer->gridOrder().isEmpty());
+    QVERIFY(!QFile::exists(data::SelectionDatabase::fileIn(photos.filePath(u"empty-folder"_s))));
+    QVERIFY(!m_customer->isOpen());
+    QCOMPARE(m_customer->undoStack()->count(), 0);
+    QVERIFY(!m_customer->isChosen(u"1.jpg"_s));
+}
+
+void CustomerSessionTest::failedLoadLeavesNoPreviousCustomer() {
+    m_customer->choose({u"IMG_01.jpg"_s});
+    QCOMPARE(m_customer->undoStack()->count(), 1);
+    QVERIFY(m_customer->isChosen(u"IMG_01.jpg"_s));
+
+    QTemporaryDir photos;
+    test::writeFile(photos.filePath(u"a.jpg"_s), "x");
+    test::ReadOnlyFolder readOnly(photos.path());
+    if (!readOnly.isEffective())
+        QSKIP("this file system cannot make a folder read-only here");
+    QSignalSpy marks(m_customer.get(), &CustomerSession::marksChanged);
+    QVERIFY_THROWS_EXCEPTION(Error, m_customer->load(photos.path(), false));
+    QVERIFY(!m_customer->isOpen());
+    QVERIFY(!m_customer->hasPhotos());
+    QVERIFY(m_customer->gridOrder().isEmpty());
+    QCOMPARE(m_customer->undoStack()->count(), 0);
+    QVERIFY(!m_customer->isChosen(u"IMG_01.jpg"_s));
+    QVERIFY(!marks.isEmpty());
+    // Nothing can be written anywhere after the failure.
+    QVERIFY_THROWS_EXCEPTION(Error, m_customer->choose({u"IMG_02.jpg"_s}));
+    QVERIFY(!m_customer->isChosen(u"IMG_02.jpg"_s));
+}
+
+void CustomerSessionTest::marksFollowOwnChangesUndoAndRedo() {
+    QSignalSpy marks(m_customer.get(), &CustomerSession::marksChanged);
+    m_customer->choose({u"IMG_03.jpg"_s, u"IMG_01.jpg"_s});
+    QCOMPARE(marks.count(), 1); // one refresh for the whole step
+    QCOMPARE(m_customer->markOf(u"IMG_03.jpg"_s).state, data::PhotoMark::State::Chosen);
+    QCOMPARE(m_customer->markOf(u"img_03.JPG"_s).caption, u"img_03.JPG"_s);
+    QCOMPARE(m_customer->undoStack()->count(), 1);
+
+    // A requirement written through the session shows as categories, with the tooltip.
+    m_customer->applyChange({u"IMG_03.jpg"_s}, u"添加制作要求"_s, [this] {
+        data::Command edit(m_customer->selection(),
+                           u"update pic set dalei='放大' where fname='IMG_03.jpg'"_s);
+        edit.execute();
+    });
+    QCOMPARE(m_customer->markOf(u"IMG_03.jpg"_s).state, data::PhotoMark::State::WithRequirements);
+    QCOMPARE(m_customer->toolTipOf(u"IMG_03.jpg"_s),
+             u"制作内容：放大\r\n"_s + QString(30, u'-') + u"\r\n文件名：IMG_03.jpg"_s);
+    QVERIFY(m_customer->toolTipOf(u"IMG_01.jpg"_s).isEmpty());
+
+    m_customer->undoStack()->undo();
+    QCOMPARE(m_customer->markOf(u"IMG_03.jpg"_s).state, data::PhotoMark::State::Chosen);
+    m_customer->undoStack()->undo();
+    QVERIFY(!m_customer->isChosen(u"IMG_03.jpg"_s));
+    QVERIFY(!m_customer->isChosen(u"IMG_01.jpg"_s));
+    QVERIFY(m_store->chosenKeys().isEmpty());
+    m_customer->undoStack()->redo();
+    QVERIFY(m_customer->isChosen(u"IMG_01.jpg"_s));
+
+    m_customer->drop({u"IMG_01.jpg"_s, u"IMG_03.jpg"_s});
+    QVERIFY(!m_customer->isChosen(u"IMG_01.jpg"_s));
+    QVERIFY(m_store->chosenKeys().isEmpty());
+}
+
+void CustomerSessionTest::marksFollowAnotherCountersCommit() {
+    // Without a change nothing is read again.
+    QSignalSpy marks(m_customer.get(), &CustomerSession::marksChanged);
+    QVERIFY(!m_customer->checkForeignChanges());
+    QCOMPARE(marks.count(), 0);
+
+    // Our own write does not count as foreign; it refreshed the marks already.
+    m_customer->choose({u"IMG_05.jpg"_s});
+    QCOMPARE(marks.count(), 1);
+    QVERIFY(!m_customer->checkForeignChanges());
+
+    data::Connection other;
+    other.open(m_customer->selection().filePath());
+    data::SelectionStore(other).choose(u"IMG_06.jpg"_s);
+    QVERIFY(!m_customer->isChosen(u"IMG_06.jpg"_s)); // the cache is not read at each look
+    QVERIFY(m_customer->checkForeignChanges());
+    QVERIFY(m_customer->isChosen(u"IMG_06.jpg"_s));
+    QCOMPARE(marks.count(), 2);
+
+    // The session's own poll sees the next one within a second.
+    data::SelectionStore(other).drop(u"IMG_05.jpg"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_customer->isChosen(u"IMG_05.jpg"_s), 1000);
+}
+
+void CustomerSessionTest::overLongNamesAreRefusedAndTheOthersChosen() {
+    const QString longName = QString(51, u'x') + u".jpg"_s;
+    const auto refused = m_customer->choose({u"IMG_01.jpg"_s, longName, u"IMG_02.jpg"_s});
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().photoKey, longName);
+    QVERIFY(refused.first().reason.contains(u"50"_s));
+    QCOMPARE(m_store->chosenKeys(), (QStringList{u"IMG_01.jpg"_s, u"IMG_02.jpg"_s}));
+    QCOMPARE(m_customer->undoStack()->count(), 1);
+}
+
+void CustomerSessionTest::fullViewKeepsTheUndoSteps() {
+    m_customer->choose({u"IMG_01.jpg"_s});
+    QVERIFY(m_customer->showView(ViewMode::Chosen, false).shown);
+    QVERIFY(m_customer->showView(ViewMode::All, false).shown);
+    QCOMPARE(m_customer->undoStack()->count(), 1);
+    m_customer->undoStack()->undo();
+    QVERIFY(!m_customer->isChosen(u"IMG_01.jpg"_s));
+}
+
+QTEST_GUILESS_MAIN(CustomerSessionTest)
+#include "tst_customersession.moc"
