@@ -36,7 +36,12 @@ cmake --preset dev
 cmake --build --preset dev --parallel "$(nproc)"
 
 if [[ "$mode" == test ]]; then
-    exec ctest --preset dev --parallel "$(nproc)"
+    ctest --preset dev --parallel "$(nproc)"
+    # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer: a fault that only shows
+    # as a crash, or not at all, in the normal build is caught here.
+    cmake --preset asan
+    cmake --build --preset asan --parallel "$(nproc)"
+    exec ctest --preset asan --parallel "$(nproc)"
 fi
 
 program="$root/build/dev/program/tarvolin"
