@@ -1,7 +1,11 @@
 // The thumbnail grid on big folders: listing and filling it, the longest stall of the GUI thread
 // while scrolling, and the resident memory after scrolling through everything.
 //
-//   grid_bench [--photos-for-scroll N] [--photos-for-fill N] [--letterboxed]
+//   grid_bench [--photos-for-scroll N] [--photos-for-fill N] [--letterboxed] [--folder PATH]
+//
+// With --folder the scrolling runs on that customer folder (a folder on a slow share, say) instead
+// of a generated one; it also counts the database reads of the scroll and times how long another
+// counter's choice takes to show.
 #include "browse/CustomerSession.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
@@ -13,6 +17,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QColor>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -167,7 +172,8 @@ int main(int argc, char* argv[]) {
                                    u"2000"_s);
     QCommandLineOption fillCount(u"photos-for-fill"_s, u"photos in the big folder"_s, u"n"_s, u"10000"_s);
     QCommandLineOption letterboxed(u"letterboxed"_s, u"EXIF thumbnails letterboxed 160x120 (full decodes)"_s);
-    parser.addOptions({scrollCount, fillCount, letterboxed});
+    QCommandLineOption folderOption(u"folder"_s, u"customer folder to scroll (e.g. on a share)"_s, u"path"_s);
+    parser.addOptions({scrollCount, fillCount, letterboxed, folderOption});
     parser.addHelpOption();
     parser.process(app);
 
@@ -181,7 +187,9 @@ int main(int argc, char* argv[]) {
                 parser.isSet(letterboxed) ? "letterboxed" : "usable");
     const QByteArray photo = cameraPhoto(parser.isSet(letterboxed));
     const QString big = makeFolder(work.path(), u"big"_s, parser.value(fillCount).toInt(), photo);
-    const QString scrolled = makeFolder(work.path(), u"scrolled"_s, parser.value(scrollCount).toInt(), photo);
+    const QString scrolled = parser.isSet(folderOption)
+                                 ? parser.value(folderOption)
+                                 : makeFolder(work.path(), u"scrolled"_s, parser.value(scrollCount).toInt(), photo);
 
     browse::CustomerSession customer(templatePath);
     browse::ThumbnailGrid grid;
@@ -205,12 +213,50 @@ int main(int argc, char* argv[]) {
     customer.load(scrolled, false);
     grid.photos()->setPhotos(customer.folder(), customer.gridOrder());
     QCoreApplication::processEvents();
+    const qint64 readsBefore = customer.markReads();
+    const qint64 checksBefore = customer.versionChecks();
     const ScrollResult scroll = scrollThrough(grid, 66, 16);
+    const qint64 markReads = customer.markReads() - readsBefore;
+    const qint64 versionChecks = customer.versionChecks() - checksBefore;
     std::printf("%-58s %8lld ms  (goal <= 30 ms; %d steps in %.1f s)\n",
                 qPrintable(u"longest GUI stall scrolling %1 photos"_s.arg(customer.files().size())),
                 static_cast<long long>(scroll.longestStallMs), scroll.steps, scroll.seconds);
     std::printf("%-58s %8.1f ms  (GUI-thread CPU of one scroll step and its paint)\n",
                 "longest scroll step on the GUI thread", scroll.longestTickCpuMs);
+    std::printf("%-58s %8.3f     (goal 0; %lld data-version checks in %.1f s, one per %d ms)\n",
+                "database reads of marks per scroll step", double(markReads) / std::max(1, scroll.steps),
+                static_cast<long long>(versionChecks), scroll.seconds, browse::CustomerSession::ForeignChangePollMs);
+
+    // Another counter chooses a photo on screen while this one scrolls on.
+    {
+        const QString key = customer.gridOrder().value(customer.gridOrder().size() / 2);
+        const int row = grid.photos()->rowOfKey(key);
+        data::Connection other;
+        other.open(customer.selection().filePath());
+        data::SelectionStore(other).drop(key);
+        QElapsedTimer settleDrop;
+        settleDrop.start();
+        while (customer.isChosen(key) && settleDrop.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        grid.scrollTo(grid.photos()->index(row));
+        QElapsedTimer shown;
+        shown.start();
+        data::SelectionStore(other).choose(key);
+        const qint64 committed = shown.elapsed();
+        QTimer wiggle;
+        QObject::connect(&wiggle, &QTimer::timeout, [&grid] {
+            QScrollBar* bar = grid.verticalScrollBar();
+            bar->setValue(bar->value() + (bar->value() % 2 ? -33 : 33));
+        });
+        wiggle.start(16);
+        while (grid.photos()->index(row).data(Qt::ForegroundRole).value<QColor>() != QColor(0xff, 0, 0) &&
+               shown.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::printf("%-58s %8lld ms  (goal <= 1000 ms; the other counter's commit took %lld ms)\n",
+                    "another counter's choice shown red, while scrolling",
+                    static_cast<long long>(shown.elapsed()), static_cast<long long>(committed));
+        data::SelectionStore(other).drop(key);
+    }
 
     customer.load(big, false);
     grid.photos()->setPhotos(customer.folder(), customer.gridOrder());

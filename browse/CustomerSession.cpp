@@ -169,6 +169,7 @@ void CustomerSession::refreshMarks() {
         }
         return;
     }
+    ++m_markReads;
     QHash<QString, data::PhotoMark> marks = m_store.allMarks();
     if (marks == m_marks)
         return;
@@ -180,6 +181,7 @@ bool CustomerSession::checkForeignChanges() {
     if (!isOpen())
         return false;
     try {
+        ++m_versionChecks;
         const qint64 version = m_store.externalChangeCounter();
         if (version == m_dataVersion)
             return false;

@@ -85,6 +85,10 @@ public:
     // One data-version query; refreshes the marks when another connection has committed since.
     // Returns whether it did. A database that cannot be reached is tried again next time.
     bool checkForeignChanges();
+    // Statements this session has run to read marks and data versions, for measuring that painting
+    // and scrolling cost none.
+    qint64 markReads() const { return m_markReads; }
+    qint64 versionChecks() const { return m_versionChecks; }
 
     // Runs `change` on the selection database in one transaction as one undo step over the rows of
     // `photoKeys`, then refreshes the marks. An error leaves the rows and the stack as they were.
@@ -121,6 +125,8 @@ private:
     ViewMode m_viewMode = ViewMode::All;
     QHash<QString, data::PhotoMark> m_marks; // by folded key
     qint64 m_dataVersion = -1;
+    qint64 m_markReads = 0;
+    qint64 m_versionChecks = 0;
     QTimer m_foreignPoll;
 };
 
