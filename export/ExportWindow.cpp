@@ -248,10 +248,8 @@ QString ExportWindow::exportPathFor(const QString& target) const {
 bool ExportWindow::event(QEvent* event) {
     // A share connected in the file manager while the window is open shows up on return.
     if (event->type() == QEvent::WindowActivate && m_state == State::Choosing) {
-        for (const browse::FolderRoot& root : browse::discoverFolderRoots()) {
-            if (m_tree->placesModel()->rootFor(root.path) < 0)
-                m_tree->placesModel()->addRoot(root);
-        }
+        for (const browse::FolderRoot& root : browse::discoverFolderRoots())
+            m_tree->placesModel()->addRoot(root);
     }
     return QDialog::event(event);
 }
