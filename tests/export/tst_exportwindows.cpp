@@ -142,6 +142,7 @@ private slots:
 
     void nothingChosenSaysSo();
     void exportThroughTheDialogAndTheWindow();
+    void everythingShowsAtTheOpeningSize();
     void okNeedsAFolderThatTakesFiles_data();
     void okNeedsAFolderThatTakesFiles();
     void requirementSheet_data();
@@ -277,6 +278,42 @@ void ExportWindowsTest::exportThroughTheDialogAndTheWindow() {
              test::readAll(QString::fromUtf8(TARVOLIN_FIXTURES_DIR) + u"/export/overall.txt"_s));
     QCOMPARE(test::readAll(QDir(exportPath).filePath(u"相册_封面  数量：2  尺寸：8寸/c.jpg"_s)),
              test::readAll(m_fixture->photo(u"c.jpg"_s)));
+}
+
+void ExportWindowsTest::everythingShowsAtTheOpeningSize() {
+    m_fixture->addOrder();
+    Script script;
+    openExportWindow(script);
+    script.whenWindow(u"TFormdaochuPATH"_s, [&](QWidget* window) {
+        const auto rectIn = [window](const char* name) {
+            auto* control = child<QWidget>(window, name);
+            return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+        };
+        const QRect help = rectIn("helpText");
+        const QRect tree = rectIn("ShellTreeView1");
+        const QRect ok = rectIn("Button2");
+        const QRect close = rectIn("Button1");
+        const QString where = u"window %1x%2, help %3-%4, tree %5-%6, buttons from %7"_s.arg(
+            QString::number(window->width()), QString::number(window->height()), QString::number(help.top()),
+            QString::number(help.bottom()), QString::number(tree.top()), QString::number(tree.bottom()),
+            QString::number(ok.top()));
+        // The whole help text, then the whole tree, then the buttons, all inside the window.
+        auto* helpText = child<QLabel>(window, "helpText");
+        QVERIFY2(helpText->height() >= helpText->heightForWidth(helpText->width()), qPrintable(where));
+        QVERIFY2(help.bottom() < tree.top(), qPrintable(where));
+        QCOMPARE(tree.height(), 300);
+        QVERIFY2(tree.bottom() < ok.top() && tree.bottom() < close.top(), qPrintable(where));
+        QVERIFY2(window->rect().contains(ok) && window->rect().contains(close), qPrintable(where));
+        QVERIFY2(window->rect().contains(tree), qPrintable(where));
+        QVERIFY2(window->width() >= window->minimumSizeHint().width(), qPrintable(where));
+        QVERIFY2(window->height() >= window->minimumSizeHint().height(), qPrintable(where));
+        child<QPushButton>(window, "Button1")->click();
+    });
+
+    exportChosenPhotos(nullptr, *m_context);
+
+    QVERIFY(script.finished());
+    QCOMPARE(script.unexpected(), QStringList());
 }
 
 void ExportWindowsTest::okNeedsAFolderThatTakesFiles_data() {
