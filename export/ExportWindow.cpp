@@ -184,8 +184,9 @@ void ExportWindow::setTexts() {
 
 void ExportWindow::showPhotoStarted(const QString& groupName, const QString& photoKey, qint64 size,
                                     int number) {
-    m_progressLabel->setText(
-        m_texts.copying.arg(photoKey, QString::number(double(size) / 1024.0, 'f', 2), groupName).arg(number));
+    // One multi-argument call: a "%1" in a file or group name stays as it is.
+    m_progressLabel->setText(m_texts.copying.arg(photoKey, QString::number(double(size) / 1024.0, 'f', 2),
+                                                 groupName, QString::number(number)));
     m_fileProgress->setValue(0);
 }
 

@@ -147,6 +147,8 @@ private slots:
     void okNeedsAFolderThatTakesFiles();
     void requirementSheet_data();
     void requirementSheet();
+    void progressLineKeepsNamesAsTheyAre_data();
+    void progressLineKeepsNamesAsTheyAre();
 
 private:
     // Opens the export window from the dialog, as 倒出到指定的位置 does.
@@ -393,6 +395,28 @@ void ExportWindowsTest::requirementSheet() {
     QCOMPARE(script.boxes(), expectedBoxes);
     QCOMPARE(QFileInfo::exists(path), saved);
     QCOMPARE(m_opened, saved ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>());
+}
+
+void ExportWindowsTest::progressLineKeepsNamesAsTheyAre_data() {
+    QTest::addColumn<QString>("groupName");
+    QTest::addColumn<QString>("photoKey");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain names")
+        << u"相册_封面  数量：2  尺寸：8寸"_s << u"c.jpg"_s
+        << u"复制文件：c.jpg......2.50KB......[ 相册_封面  数量：2  尺寸：8寸 ]第7个"_s;
+    QTest::newRow("percent signs in the file name")
+        << u"放大"_s << u"a%1b%2.jpg"_s << u"复制文件：a%1b%2.jpg......2.50KB......[ 放大 ]第7个"_s;
+    QTest::newRow("percent signs in the group name")
+        << u"%3 and %4"_s << u"%1.jpg"_s << u"复制文件：%1.jpg......2.50KB......[ %3 and %4 ]第7个"_s;
+}
+
+void ExportWindowsTest::progressLineKeepsNamesAsTheyAre() {
+    QFETCH(QString, groupName);
+    QFETCH(QString, photoKey);
+    QFETCH(QString, line);
+    ExportWindow window(*m_context);
+    window.showPhotoStarted(groupName, photoKey, 2560, 7);
+    QCOMPARE(text(&window, "Label5"), line);
 }
 
 QTEST_MAIN(ExportWindowsTest)
