@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIcon>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,6 +24,8 @@ QString labelFor(const FolderRoot& root) {
     case FolderRoot::Kind::NetworkShare:
         return QCoreApplication::translate("FolderPlacesModel", "%1（网络共享）")
             .arg(name.isEmpty() ? root.path : name);
+    case FolderRoot::Kind::Computer:
+        return QCoreApplication::translate("FolderPlacesModel", "计算机");
     case FolderRoot::Kind::Other:
         break;
     }
@@ -38,6 +41,8 @@ QIcon iconFor(FolderRoot::Kind kind) {
         return QIcon::fromTheme(u"drive-removable-media"_s, provider.icon(QFileIconProvider::Drive));
     case FolderRoot::Kind::NetworkShare:
         return QIcon::fromTheme(u"folder-remote"_s, provider.icon(QFileIconProvider::Network));
+    case FolderRoot::Kind::Computer:
+        return QIcon::fromTheme(u"computer"_s, provider.icon(QFileIconProvider::Computer));
     case FolderRoot::Kind::Other:
         break;
     }
@@ -66,10 +71,28 @@ void FolderPlacesModel::setRoots(const std::vector<FolderRoot>& roots) {
 }
 
 void FolderPlacesModel::addRoot(const FolderRoot& root) {
-    const int row = int(m_roots.size());
+    const FolderRoot clean{QDir::cleanPath(root.path), root.kind};
+    if (std::any_of(m_roots.cbegin(), m_roots.cend(),
+                    [&clean](const FolderRoot& known) { return known.path == clean.path; }))
+        return;
+    // Where the folder shows inside another root, it closes there first: from now on it opens
+    // under its own item only.
+    const QModelIndex sourceIndex = m_source->index(clean.path);
+    const QModelIndex inside = mapFromSource(sourceIndex);
+    const int children = inside.isValid() ? rowCount(inside) : 0;
+    if (children > 0)
+        beginRemoveRows(inside, 0, children - 1);
+    m_becomingRoot = sourceIndex;
+    if (children > 0)
+        endRemoveRows();
+
+    int row = int(m_roots.size());
+    while (row > 0 && m_roots[std::size_t(row - 1)].kind == FolderRoot::Kind::Computer)
+        --row;
     beginInsertRows({}, row, row);
-    m_roots.push_back({QDir::cleanPath(root.path), root.kind});
-    m_rootIndexes.emplace_back(m_source->index(m_roots.back().path));
+    m_roots.insert(m_roots.begin() + row, clean);
+    m_rootIndexes.emplace(m_rootIndexes.begin() + row, sourceIndex);
+    m_becomingRoot = QPersistentModelIndex();
     endInsertRows();
 }
 
@@ -124,6 +147,22 @@ QModelIndex FolderPlacesModel::mapFromSource(const QModelIndex& sourceIndex) con
     return createIndex(sourceIndex.row(), sourceIndex.column(), idForSourceParent(sourceIndex.parent()));
 }
 
+QModelIndex FolderPlacesModel::childIndex(const QModelIndex& sourceIndex) const {
+    const QModelIndex sourceParent = sourceIndex.parent();
+    if (!sourceIndex.isValid() || !sourceParent.isValid() || rootFor(m_source->filePath(sourceParent)) < 0)
+        return {};
+    return createIndex(sourceIndex.row(), sourceIndex.column(), idForSourceParent(sourceParent));
+}
+
+bool FolderPlacesModel::isRootFolderInside(const QModelIndex& index) const {
+    if (!index.isValid() || index.internalId() == TopLevel)
+        return false;
+    const QModelIndex source = mapToSource(index.sibling(index.row(), 0));
+    return source == m_becomingRoot ||
+           std::any_of(m_rootIndexes.cbegin(), m_rootIndexes.cend(),
+                       [&source](const QPersistentModelIndex& root) { return root == source; });
+}
+
 QModelIndex FolderPlacesModel::indexForPath(const QString& path) const {
     if (rootFor(path) < 0)
         return {};
@@ -152,7 +191,7 @@ QModelIndex FolderPlacesModel::parent(const QModelIndex& child) const {
 int FolderPlacesModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid())
         return int(m_roots.size());
-    if (parent.column() > 0)
+    if (parent.column() > 0 || isRootFolderInside(parent))
         return 0;
     return m_source->rowCount(mapToSource(parent));
 }
@@ -164,15 +203,15 @@ int FolderPlacesModel::columnCount(const QModelIndex&) const {
 bool FolderPlacesModel::hasChildren(const QModelIndex& parent) const {
     if (!parent.isValid())
         return !m_roots.empty();
-    return m_source->hasChildren(mapToSource(parent));
+    return !isRootFolderInside(parent) && m_source->hasChildren(mapToSource(parent));
 }
 
 bool FolderPlacesModel::canFetchMore(const QModelIndex& parent) const {
-    return parent.isValid() && m_source->canFetchMore(mapToSource(parent));
+    return parent.isValid() && !isRootFolderInside(parent) && m_source->canFetchMore(mapToSource(parent));
 }
 
 void FolderPlacesModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid())
+    if (parent.isValid() && !isRootFolderInside(parent))
         m_source->fetchMore(mapToSource(parent));
 }
 
@@ -251,9 +290,9 @@ void FolderPlacesModel::connectSource() {
                 QModelIndex proxy;
                 if (!mapParent(topLeft.parent(), &proxy))
                     return;
-                const QModelIndex first = mapFromSource(topLeft.sibling(topLeft.row(), 0));
-                const QModelIndex last = mapFromSource(bottomRight.sibling(bottomRight.row(), 0));
-                if (first.isValid() && last.isValid() && first.parent() == last.parent())
+                const QModelIndex first = childIndex(topLeft.sibling(topLeft.row(), 0));
+                const QModelIndex last = childIndex(bottomRight.sibling(bottomRight.row(), 0));
+                if (first.isValid() && last.isValid())
                     emit dataChanged(first, last, roles);
             });
     connect(m_source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
@@ -261,12 +300,14 @@ void FolderPlacesModel::connectSource() {
         m_layoutProxyIndexes = persistentIndexList();
         m_layoutSourceIndexes.clear();
         for (const QModelIndex& index : std::as_const(m_layoutProxyIndexes))
-            m_layoutSourceIndexes << QPersistentModelIndex(mapToSource(index));
+            m_layoutSourceIndexes.append(
+                {index.internalId() == TopLevel, QPersistentModelIndex(mapToSource(index))});
     });
     connect(m_source, &QAbstractItemModel::layoutChanged, this, [this] {
+        // Each index stays where it was: a root's folder inside another root stays there.
         QModelIndexList updated;
-        for (const QPersistentModelIndex& source : std::as_const(m_layoutSourceIndexes))
-            updated << mapFromSource(source);
+        for (const auto& [topLevel, source] : std::as_const(m_layoutSourceIndexes))
+            updated << (topLevel ? mapFromSource(source) : childIndex(source));
         changePersistentIndexList(m_layoutProxyIndexes, updated);
         m_layoutProxyIndexes.clear();
         m_layoutSourceIndexes.clear();

@@ -41,6 +41,7 @@ std::vector<FolderRoot> folderRoots(const QString& homePath, const std::vector<M
         else if (isVolumePlace(mount.path))
             add(mount.path, FolderRoot::Kind::Volume);
     }
+    add(u"/"_s, FolderRoot::Kind::Computer);
     return roots;
 }
 

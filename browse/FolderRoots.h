@@ -9,7 +9,7 @@ namespace tarvolin::browse {
 // Where the folder tree starts: the places a studio's photos are found on a Linux desktop.
 struct FolderRoot {
     QString path;
-    enum class Kind { Home, Volume, NetworkShare, Other } kind;
+    enum class Kind { Home, Volume, NetworkShare, Computer, Other } kind;
 };
 
 struct MountPoint {
@@ -17,8 +17,9 @@ struct MountPoint {
     QString fileSystemType;
 };
 
-// The home folder, removable and extra volumes (under /media, /run/media, /mnt) and mounted
-// network shares (SMB, NFS, SSHFS, WebDAV), in that order, each once.
+// The home folder, removable and extra volumes (under /media, /run/media, /mnt), mounted
+// network shares (SMB, NFS, SSHFS, WebDAV) and last the whole file system, in that order, each
+// once. The whole file system reaches photos on disks mounted elsewhere (/data, /srv).
 std::vector<FolderRoot> folderRoots(const QString& homePath, const std::vector<MountPoint>& mounts);
 
 // The same for this machine, from its mounted volumes.

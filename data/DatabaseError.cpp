@@ -48,8 +48,7 @@ QString FieldTooLongError::describe(const QString& column, int maxLength) {
     return QCoreApplication::translate("DatabaseError",
                                        "“%1”最多只能有 %2 个字符，输入的内容超过了这个长度，这一条没有保存。"
                                        "请缩短后再保存。")
-        .arg(field)
-        .arg(maxLength);
+        .arg(field, QString::number(maxLength));
 }
 
 } // namespace tarvolin::data

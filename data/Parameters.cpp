@@ -36,9 +36,7 @@ QVariant textParameter(const QString& name, const std::optional<QString>& text) 
     if (text->size() > Query::MaxTextParameterLength)
         throw DatabaseError(
             QCoreApplication::translate("Query", "查询参数“%1”最多只能有 %2 个字符，给出的内容有 %3 个字符。")
-                .arg(name)
-                .arg(Query::MaxTextParameterLength)
-                .arg(text->size()),
+                .arg(name, QString::number(Query::MaxTextParameterLength), QString::number(text->size())),
             QString());
     return textValue(*text);
 }

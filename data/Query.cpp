@@ -313,7 +313,7 @@ void Query::post() {
         }
         QStringList assignments;
         for (int i = 0; i < columns.size(); ++i)
-            assignments << u"\"%1\" = :v%2"_s.arg(columns[i]).arg(i);
+            assignments << u"\"%1\" = :v%2"_s.arg(columns[i], QString::number(i));
         statement =
             u"UPDATE "_s + m_table + u" SET "_s + assignments.join(u", "_s) + u" WHERE rowid = :rowid"_s;
     }

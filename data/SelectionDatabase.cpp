@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Error.h"
+#include "data/JetDatabaseError.h"
 #include "data/ProgramFolder.h"
 #include "platform/FileAttributes.h"
 
@@ -68,16 +69,48 @@ QString fileIn(const QString& photoFolder) {
     return QDir(photoFolder).filePath(ProgramFolder::SelectionTemplate);
 }
 
+bool isJetDatabase(const QString& filePath) {
+    // Every Jet 3 and Jet 4 file names its format in bytes 4 to 18.
+    static constexpr QByteArrayView signature("Standard Jet DB");
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4 + signature.size());
+    return head.size() == 4 + signature.size() && head.sliced(4) == signature;
+}
+
 void ensureIn(const QString& photoFolder, const QString& templatePath) {
     const QString target = fileIn(photoFolder);
     if (!QFileInfo::exists(target))
         copyTemplate(photoFolder, templatePath, target);
+    else if (isJetDatabase(target))
+        throw JetDatabaseError(target);
     platform::setHiddenSystem(target);
 }
 
 void open(Connection& connection, const QString& photoFolder, const QString& templatePath) {
     ensureIn(photoFolder, templatePath);
     connection.switchTo(fileIn(photoFolder));
+}
+
+QString setAsideJetFile(const QString& photoFolder) {
+    const QString source = fileIn(photoFolder);
+    if (!isJetDatabase(source))
+        throw Error(tr("选片记录文件“%1”不是旧版 Windows 选片程序的文件，没有改名。")
+                        .arg(QDir::toNativeSeparators(source)));
+    // Renaming refuses an existing name, so an earlier set-aside file is never replaced.
+    for (int n = 1; n <= 1000; ++n) {
+        const QString target = source + (n == 1 ? u".jet"_s : u".jet."_s + QString::number(n));
+        QFile file(source);
+        if (file.rename(target))
+            return target;
+        if (!QFileInfo::exists(target))
+            throw Error(tr("无法把旧版选片记录文件“%1”改名为“%2”（%3）。请确认这个文件夹不是只读的。")
+                            .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target),
+                                 file.errorString()));
+    }
+    throw Error(tr("无法把旧版选片记录文件“%1”改名：文件夹里已有太多改过名的旧文件。")
+                    .arg(QDir::toNativeSeparators(source)));
 }
 
 } // namespace tarvolin::data::SelectionDatabase

@@ -32,6 +32,21 @@ using namespace Qt::StringLiterals;
 
 namespace tarvolin::exporting {
 
+namespace {
+
+// The help wraps to lines of a comfortable length, and the layout learns the height of all its
+// lines at that width: the window then never opens too small for the help, the tree and the
+// buttons together.
+class HelpText : public QLabel {
+public:
+    QSize minimumSizeHint() const override {
+        const int width = fontMetrics().horizontalAdvance(u'倒') * 36;
+        return {width, heightForWidth(width)};
+    }
+};
+
+} // namespace
+
 ExportWindow::ExportWindow(ExportContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_context(context)
@@ -39,7 +54,7 @@ ExportWindow::ExportWindow(ExportContext& context, QWidget* parent)
           FolderNames::exportFolder(context.customerNumber, context.customerName, QTime::currentTime()))
     , m_pages(new QStackedWidget(this))
     , m_helpPanel(new QFrame)
-    , m_help(new QLabel)
+    , m_help(new HelpText)
     , m_tree(new browse::FolderTree)
     , m_target(new QLineEdit(this))
     , m_waitLabel(new QLabel)
@@ -130,6 +145,8 @@ ExportWindow::ExportWindow(ExportContext& context, QWidget* parent)
     layout->setSpacing(10);
     layout->addWidget(m_pages, 1);
     layout->addLayout(buttons);
+    // Never smaller than all of it needs.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     connect(m_tree, &browse::FolderTree::folderSelected, m_target, &QLineEdit::setText);
     connect(m_okButton, &QPushButton::clicked, this,
@@ -139,7 +156,6 @@ ExportWindow::ExportWindow(ExportContext& context, QWidget* parent)
 
     setTexts();
     setState(State::Choosing);
-    resize(620, sizeHint().height());
 }
 
 ExportWindow::~ExportWindow() = default;
@@ -168,8 +184,9 @@ void ExportWindow::setTexts() {
 
 void ExportWindow::showPhotoStarted(const QString& groupName, const QString& photoKey, qint64 size,
                                     int number) {
-    m_progressLabel->setText(
-        m_texts.copying.arg(photoKey, QString::number(double(size) / 1024.0, 'f', 2), groupName).arg(number));
+    // One multi-argument call: a "%1" in a file or group name stays as it is.
+    m_progressLabel->setText(m_texts.copying.arg(photoKey, QString::number(double(size) / 1024.0, 'f', 2),
+                                                 groupName, QString::number(number)));
     m_fileProgress->setValue(0);
 }
 
@@ -248,10 +265,8 @@ QString ExportWindow::exportPathFor(const QString& target) const {
 bool ExportWindow::event(QEvent* event) {
     // A share connected in the file manager while the window is open shows up on return.
     if (event->type() == QEvent::WindowActivate && m_state == State::Choosing) {
-        for (const browse::FolderRoot& root : browse::discoverFolderRoots()) {
-            if (m_tree->placesModel()->rootFor(root.path) < 0)
-                m_tree->placesModel()->addRoot(root);
-        }
+        for (const browse::FolderRoot& root : browse::discoverFolderRoots())
+            m_tree->placesModel()->addRoot(root);
     }
     return QDialog::event(event);
 }

@@ -35,6 +35,9 @@ public:
     QString exportFolderName() const { return m_exportFolderName; }
     browse::FolderTree* folderTree() const { return m_tree; }
 
+    // The progress line for the photo the export has started to copy.
+    void showPhotoStarted(const QString& groupName, const QString& photoKey, qint64 size, int number);
+
 public slots:
     // Only the window's own buttons close it.
     void reject() override {}
@@ -47,7 +50,6 @@ private:
     void setState(State state);
     QString exportPathFor(const QString& target) const;
     void startExport();
-    void showPhotoStarted(const QString& groupName, const QString& photoKey, qint64 size, int number);
     void showBytesCopied(qint64 copied, qint64 size);
     void finishExport(const QString& error);
     void closeWindow();

@@ -26,7 +26,7 @@ QString saveUnderUnusedName(const QString& folder, const QString& base, const QS
 
     // Renaming refuses an existing name, so a file made meanwhile by someone else is safe too.
     for (int n = 1;; ++n) {
-        const QString name = n == 1 ? base + suffix : u"%1 (%2)%3"_s.arg(base).arg(n).arg(suffix);
+        const QString name = n == 1 ? base + suffix : u"%1 (%2)%3"_s.arg(base, QString::number(n), suffix);
         const QString path = dir.filePath(name);
         if (temporary.rename(path)) {
             temporary.setAutoRemove(false);

@@ -83,17 +83,18 @@ QString escapedValue(const QString& value) {
     return result;
 }
 
-QByteArray desktopEntry(const QString& executablePath, const QString& iconPath) {
+QByteArray desktopEntry(const QString& executablePath, bool withIcon) {
+    // 1.4, not 1.5: the newest version that Debian 12's desktop-file-validate knows.
     QString entry = u"[Desktop Entry]\n"
                     u"Type=Application\n"
-                    u"Version=1.5\n"
+                    u"Version=1.4\n"
                     u"Name=Tarvolin\n"
                     u"Name[zh_CN]=Tarvolin 选片\n"
                     u"Comment=Review and select studio photos\n"
                     u"Comment[zh_CN]=浏览和挑选影楼照片\n"_s;
     entry += u"Exec="_s + escapedValue(execArgument(executablePath)) + u" %f\n"_s;
-    if (!iconPath.isEmpty()) {
-        entry += u"Icon="_s + escapedValue(iconPath) + u'\n';
+    if (withIcon) {
+        entry += u"Icon=tarvolin\n"_s; // found by name in the icon theme
     }
     entry += u"Terminal=false\n"
              u"MimeType=image/jpeg;\n"
@@ -273,11 +274,36 @@ QString AssociationPaths::mimeAppsListPath() const {
     return QDir::cleanPath(configHome + u"/mimeapps.list"_s);
 }
 
-void writeJpegAssociation(const QString& executablePath, const AssociationPaths& paths,
-                          const QString& iconPath) {
-    // The entry goes first: a default naming a missing entry would leave JPEG files with none.
+QString AssociationPaths::iconFilePath(const QString& fileName) const {
+    const QString size = fileName.endsWith(u".svg"_s) ? u"scalable"_s : u"256x256"_s;
+    return QDir::cleanPath(dataHome + u"/icons/hicolor/"_s + size + u"/apps/"_s + fileName);
+}
+
+void writeJpegAssociation(const QString& executablePath, const AssociationPaths& paths) {
+    // The icons go first, the entry next: a default naming a missing entry would leave JPEG
+    // files with none.
+    const QFileInfo executable(executablePath);
+    bool withIcon = false;
+    for (const QString& name : {QString(iconPngName), QString(iconSvgName)}) {
+        const std::optional<QByteArray> shipped = readExisting(executable.absoluteDir().filePath(name));
+        if (!shipped) {
+            continue;
+        }
+        const QString installed = paths.iconFilePath(name);
+        std::optional<QByteArray> present;
+        try {
+            present = readExisting(installed);
+        } catch (const Error&) {
+            // An unreadable icon of ours is simply replaced.
+        }
+        if (present != shipped) {
+            writeAtomically(installed, *shipped);
+        }
+        withIcon = true;
+    }
+
     const QString desktopFilePath = paths.desktopFilePath();
-    const QByteArray entry = desktopEntry(QFileInfo(executablePath).absoluteFilePath(), iconPath);
+    const QByteArray entry = desktopEntry(executable.absoluteFilePath(), withIcon);
     std::optional<QByteArray> existingEntry;
     try {
         existingEntry = readExisting(desktopFilePath);

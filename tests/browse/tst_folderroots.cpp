@@ -32,11 +32,13 @@ void FolderRootsTest::rootsFromMounts() {
         paths << root.path;
         kinds << root.kind;
     }
+    // The whole file system comes last, for disks mounted anywhere else (/data, /srv).
     QCOMPARE(paths, (QStringList{u"/home/studio"_s, u"/media/studio/CANON_SD"_s, u"/run/media/studio/USB"_s,
-                                 u"/srv/retouch"_s, u"/home/studio/nas"_s, u"/mnt/backup"_s}));
+                                 u"/srv/retouch"_s, u"/home/studio/nas"_s, u"/mnt/backup"_s, u"/"_s}));
     QCOMPARE(kinds.first(), FolderRoot::Kind::Home);
     QCOMPARE(kinds.at(3), FolderRoot::Kind::NetworkShare);
     QCOMPARE(kinds.at(5), FolderRoot::Kind::Volume);
+    QCOMPARE(kinds.last(), FolderRoot::Kind::Computer);
 }
 
 QTEST_GUILESS_MAIN(FolderRootsTest)

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "data/Connection.h"
 #include "data/Error.h"
+#include "data/JetDatabaseError.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
 #include "data/SelectionDatabase.h"
@@ -23,6 +24,25 @@ QByteArray contentOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The beginning of a Jet 4 file as the old Windows program leaves it: a page of 4096 bytes whose
+// bytes 4 to 18 name the format.
+QByteArray jetFileBytes() {
+    QByteArray bytes(4096, '\0');
+    bytes[0] = 0x00;
+    bytes[1] = 0x01;
+    bytes.replace(4, 15, "Standard Jet DB");
+    bytes[20] = 0x01; // Jet 4
+    for (int i = 24; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 3);
+    return bytes;
+}
+
+QStringList entriesOf(const QString& folder) {
+    QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    entries.sort();
+    return entries;
+}
+
 } // namespace
 
 class SelectionDatabaseTest : public QObject {
@@ -35,6 +55,10 @@ private slots:
     void existingFileIsNeverReplaced();
     void readOnlyFolderGivesClearError();
     void missingTemplateGivesClearError();
+    void jetFileIsRefusedUntouched();
+    void jetFileSetAsideMakesRoomForANewOne_data();
+    void jetFileSetAsideMakesRoomForANewOne();
+    void onlyAJetFileIsSetAside();
 
 private:
     QString templatePath() const { return m_program.file(ProgramFolder::SelectionTemplate); }
@@ -124,6 +148,74 @@ void SelectionDatabaseTest::missingTemplateGivesClearError() {
         QVERIFY2(error.message().contains(u"模板"_s), qPrintable(error.message()));
     }
     QCOMPARE(QDir(photos.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+}
+
+void SelectionDatabaseTest::jetFileIsRefusedUntouched() {
+    QTemporaryDir photos;
+    test::writeFile(photos.filePath(u"IMG_0001.jpg"_s), "x");
+    const QString jet = test::writeFile(SelectionDatabase::fileIn(photos.path()), jetFileBytes());
+    QVERIFY(SelectionDatabase::isJetDatabase(jet));
+
+    Connection db;
+    try {
+        SelectionDatabase::open(db, photos.path(), templatePath());
+        QFAIL("opened a Jet database");
+    } catch (const JetDatabaseError& error) {
+        QCOMPARE(error.filePath(), jet);
+        QVERIFY2(error.message().contains(QDir::toNativeSeparators(jet)), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(u"旧版 Windows 选片程序"_s), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(u"无法读取"_s), qPrintable(error.message()));
+    }
+    QVERIFY(db.filePath().isEmpty());
+    QCOMPARE(contentOf(jet), jetFileBytes());
+    QCOMPARE(entriesOf(photos.path()), (QStringList{u"IMG_0001.jpg"_s, u"ImageTag.dll"_s}));
+}
+
+void SelectionDatabaseTest::jetFileSetAsideMakesRoomForANewOne_data() {
+    QTest::addColumn<QStringList>("earlier");
+    QTest::addColumn<QString>("setAsideAs");
+    QTest::newRow("first time") << QStringList() << u"ImageTag.dll.jet"_s;
+    QTest::newRow("set aside before") << QStringList{u"ImageTag.dll.jet"_s} << u"ImageTag.dll.jet.2"_s;
+    QTest::newRow("twice before") << QStringList{u"ImageTag.dll.jet"_s, u"ImageTag.dll.jet.2"_s}
+                                  << u"ImageTag.dll.jet.3"_s;
+}
+
+void SelectionDatabaseTest::jetFileSetAsideMakesRoomForANewOne() {
+    QFETCH(QStringList, earlier);
+    QFETCH(QString, setAsideAs);
+    QTemporaryDir photos;
+    test::writeFile(SelectionDatabase::fileIn(photos.path()), jetFileBytes());
+    for (const QString& name : earlier)
+        test::writeFile(photos.filePath(name), name.toUtf8());
+
+    QCOMPARE(SelectionDatabase::setAsideJetFile(photos.path()), photos.filePath(setAsideAs));
+    QCOMPARE(contentOf(photos.filePath(setAsideAs)), jetFileBytes());
+    for (const QString& name : earlier)
+        QCOMPARE(contentOf(photos.filePath(name)), name.toUtf8());
+
+    Connection db;
+    SelectionDatabase::open(db, photos.path(), templatePath());
+    QCOMPARE(db.filePath(), SelectionDatabase::fileIn(photos.path()));
+    QCOMPARE(contentOf(db.filePath()), contentOf(templatePath()));
+    Query pic(db, u"select * from pic"_s);
+    pic.open();
+    QCOMPARE(pic.rowCount(), 0);
+    QStringList expected = earlier;
+    expected << u"ImageTag.dll"_s << setAsideAs;
+    expected.sort();
+    QCOMPARE(entriesOf(photos.path()), expected);
+}
+
+void SelectionDatabaseTest::onlyAJetFileIsSetAside() {
+    QTemporaryDir photos;
+    Connection db;
+    SelectionDatabase::open(db, photos.path(), templatePath());
+    db.close();
+    const QByteArray ours = contentOf(SelectionDatabase::fileIn(photos.path()));
+    QVERIFY(!SelectionDatabase::isJetDatabase(SelectionDatabase::fileIn(photos.path())));
+    QVERIFY_THROWS_EXCEPTION(Error, SelectionDatabase::setAsideJetFile(photos.path()));
+    QCOMPARE(contentOf(SelectionDatabase::fileIn(photos.path())), ours);
+    QCOMPARE(entriesOf(photos.path()), QStringList{u"ImageTag.dll"_s});
 }
 
 QTEST_GUILESS_MAIN(SelectionDatabaseTest)

@@ -143,10 +143,13 @@ private slots:
 
     void nothingChosenSaysSo();
     void exportThroughTheDialogAndTheWindow();
+    void everythingShowsAtTheOpeningSize();
     void okNeedsAFolderThatTakesFiles_data();
     void okNeedsAFolderThatTakesFiles();
     void requirementSheet_data();
     void requirementSheet();
+    void progressLineKeepsNamesAsTheyAre_data();
+    void progressLineKeepsNamesAsTheyAre();
 
 private:
     // Opens the export window from the dialog, as 倒出到指定的位置 does.
@@ -281,6 +284,42 @@ void ExportWindowsTest::exportThroughTheDialogAndTheWindow() {
              test::readAll(m_fixture->photo(u"c.jpg"_s)));
 }
 
+void ExportWindowsTest::everythingShowsAtTheOpeningSize() {
+    m_fixture->addOrder();
+    Script script;
+    openExportWindow(script);
+    script.whenWindow(u"TFormdaochuPATH"_s, [&](QWidget* window) {
+        const auto rectIn = [window](const char* name) {
+            auto* control = child<QWidget>(window, name);
+            return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+        };
+        const QRect help = rectIn("helpText");
+        const QRect tree = rectIn("ShellTreeView1");
+        const QRect ok = rectIn("Button2");
+        const QRect close = rectIn("Button1");
+        const QString where = u"window %1x%2, help %3-%4, tree %5-%6, buttons from %7"_s.arg(
+            QString::number(window->width()), QString::number(window->height()), QString::number(help.top()),
+            QString::number(help.bottom()), QString::number(tree.top()), QString::number(tree.bottom()),
+            QString::number(ok.top()));
+        // The whole help text, then the whole tree, then the buttons, all inside the window.
+        auto* helpText = child<QLabel>(window, "helpText");
+        QVERIFY2(helpText->height() >= helpText->heightForWidth(helpText->width()), qPrintable(where));
+        QVERIFY2(help.bottom() < tree.top(), qPrintable(where));
+        QCOMPARE(tree.height(), 300);
+        QVERIFY2(tree.bottom() < ok.top() && tree.bottom() < close.top(), qPrintable(where));
+        QVERIFY2(window->rect().contains(ok) && window->rect().contains(close), qPrintable(where));
+        QVERIFY2(window->rect().contains(tree), qPrintable(where));
+        QVERIFY2(window->width() >= window->minimumSizeHint().width(), qPrintable(where));
+        QVERIFY2(window->height() >= window->minimumSizeHint().height(), qPrintable(where));
+        child<QPushButton>(window, "Button1")->click();
+    });
+
+    exportChosenPhotos(nullptr, *m_context);
+
+    QVERIFY(script.finished());
+    QCOMPARE(script.unexpected(), QStringList());
+}
+
 void ExportWindowsTest::okNeedsAFolderThatTakesFiles_data() {
     QTest::addColumn<bool>("chooseFolder");
     QTest::addColumn<QString>("message");
@@ -358,6 +397,28 @@ void ExportWindowsTest::requirementSheet() {
     QCOMPARE(script.boxes(), expectedBoxes);
     QCOMPARE(QFileInfo::exists(path), saved);
     QCOMPARE(m_opened, saved ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>());
+}
+
+void ExportWindowsTest::progressLineKeepsNamesAsTheyAre_data() {
+    QTest::addColumn<QString>("groupName");
+    QTest::addColumn<QString>("photoKey");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain names")
+        << u"相册_封面  数量：2  尺寸：8寸"_s << u"c.jpg"_s
+        << u"复制文件：c.jpg......2.50KB......[ 相册_封面  数量：2  尺寸：8寸 ]第7个"_s;
+    QTest::newRow("percent signs in the file name")
+        << u"放大"_s << u"a%1b%2.jpg"_s << u"复制文件：a%1b%2.jpg......2.50KB......[ 放大 ]第7个"_s;
+    QTest::newRow("percent signs in the group name")
+        << u"%3 and %4"_s << u"%1.jpg"_s << u"复制文件：%1.jpg......2.50KB......[ %3 and %4 ]第7个"_s;
+}
+
+void ExportWindowsTest::progressLineKeepsNamesAsTheyAre() {
+    QFETCH(QString, groupName);
+    QFETCH(QString, photoKey);
+    QFETCH(QString, line);
+    ExportWindow window(*m_context);
+    window.showPhotoStarted(groupName, photoKey, 2560, 7);
+    QCOMPARE(text(&window, "Label5"), line);
 }
 
 QTEST_MAIN(ExportWindowsTest)

@@ -122,6 +122,7 @@ private slots:
     void cellsAndFormats_data();
     void cellsAndFormats();
     void columnWidths();
+    void savedUnderANewNameNeverOverAFile_data();
     void savedUnderANewNameNeverOverAFile();
     void spreadsheetReaderReadsItBack();
 };
@@ -194,18 +195,27 @@ void RequirementSheetTest::columnWidths() {
              (QMap<QString, double>{{u"1-4"_s, 17.7109375}, {u"14-18"_s, 18.140625}}));
 }
 
+void RequirementSheetTest::savedUnderANewNameNeverOverAFile_data() {
+    QTest::addColumn<QString>("customerName");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("character a file name refuses") << u"张/三"_s << u"13800138000-张_三"_s;
+    QTest::newRow("percent signs") << u"a%1b%2"_s << u"13800138000-a%1b%2"_s;
+}
+
 void RequirementSheetTest::savedUnderANewNameNeverOverAFile() {
+    QFETCH(QString, customerName);
+    QFETCH(QString, base);
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"文档"_s); // made when missing
-    const RequirementSheet sheet(u"13800138000"_s, u"张/三"_s, {}, PicColumns);
+    const RequirementSheet sheet(u"13800138000"_s, customerName, {}, PicColumns);
     const QString first = sheet.saveInto(folder);
-    QCOMPARE(QFileInfo(first).fileName(), u"13800138000-张_三.xlsx"_s);
+    QCOMPARE(QFileInfo(first).fileName(), base + u".xlsx"_s);
     const QByteArray firstBytes = test::readAll(first);
     const QString second = sheet.saveInto(folder);
-    QCOMPARE(QFileInfo(second).fileName(), u"13800138000-张_三 (2).xlsx"_s);
+    QCOMPARE(QFileInfo(second).fileName(), base + u" (2).xlsx"_s);
     QCOMPARE(test::readAll(first), firstBytes);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{u"13800138000-张_三 (2).xlsx"_s, u"13800138000-张_三.xlsx"_s}));
+             (QStringList{base + u" (2).xlsx"_s, base + u".xlsx"_s}));
 
     QCOMPARE(QFileInfo(RequirementSheet({}, {}, {}, PicColumns).saveInto(folder)).fileName(),
              u"制作要求.xlsx"_s);

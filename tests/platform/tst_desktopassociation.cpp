@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMap>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,27 @@ AssociationPaths pathsIn(const QTemporaryDir& folder) {
 
 const QString executable = u"/opt/tarvolin/tarvolin"_s;
 
+QString shipped(const QString& name) {
+    return QString::fromUtf8(TARVOLIN_PROGRAM_DIR) + u'/' + name;
+}
+
+// What desktop-file-validate says against the file: empty when it finds it valid; nullopt
+// where the tool is not installed.
+std::optional<QString> validatorComplaints(const QString& filePath) {
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(u"desktop-file-validate"_s, {filePath});
+    if (!validate.waitForStarted()) {
+        return std::nullopt;
+    }
+    validate.waitForFinished();
+    const QString output = QString::fromUtf8(validate.readAll());
+    if (validate.exitStatus() != QProcess::NormalExit || validate.exitCode() != 0) {
+        return output.isEmpty() ? u"desktop-file-validate failed"_s : output;
+    }
+    return output; // hints and warnings only
+}
+
 } // namespace
 
 class TestDesktopAssociation : public QObject {
@@ -70,6 +93,7 @@ class TestDesktopAssociation : public QObject {
 
 private slots:
     void freshFoldersGetEntryAndDefault();
+    void shippedIconIsDrawn();
     void execQuotesReservedCharacters_data();
     void execQuotesReservedCharacters();
     void mimeAppsListKeepsEverythingElse_data();
@@ -86,8 +110,13 @@ void TestDesktopAssociation::freshFoldersGetEntryAndDefault() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const AssociationPaths paths = pathsIn(folder);
+    // A program folder with the icons the build lays out.
+    const QString programExecutable = folder.filePath(u"program/tarvolin"_s);
+    for (const QString& name : {QString(iconPngName), QString(iconSvgName)}) {
+        QVERIFY(writeBytes(folder.filePath(u"program/"_s + name), readBytes(shipped(name))));
+    }
 
-    writeJpegAssociation(executable, paths, u"/opt/tarvolin/tarvolin.png"_s);
+    writeJpegAssociation(programExecutable, paths);
 
     QCOMPARE(paths.desktopFilePath(), folder.filePath(u"data/applications/tarvolin.desktop"_s));
     QCOMPARE(paths.mimeAppsListPath(), folder.filePath(u"config/mimeapps.list"_s));
@@ -96,10 +125,18 @@ void TestDesktopAssociation::freshFoldersGetEntryAndDefault() {
     QCOMPARE(entry.value("Type"), "Application");
     QCOMPARE(entry.value("Name"), "Tarvolin");
     QCOMPARE(QString::fromUtf8(entry.value("Name[zh_CN]")), u"Tarvolin 选片"_s);
-    QCOMPARE(entry.value("Exec"), "/opt/tarvolin/tarvolin %f");
+    QCOMPARE(entry.value("Exec"), QFile::encodeName(programExecutable) + " %f");
     QCOMPARE(entry.value("MimeType"), "image/jpeg;");
     QCOMPARE(entry.value("Terminal"), "false");
-    QCOMPARE(entry.value("Icon"), "/opt/tarvolin/tarvolin.png");
+    // The icon by name, installed where the desktop's icon theme finds it.
+    QCOMPARE(entry.value("Icon"), "tarvolin");
+    QCOMPARE(paths.iconFilePath(iconPngName),
+             folder.filePath(u"data/icons/hicolor/256x256/apps/tarvolin.png"_s));
+    QCOMPARE(paths.iconFilePath(iconSvgName),
+             folder.filePath(u"data/icons/hicolor/scalable/apps/tarvolin.svg"_s));
+    for (const QString& name : {QString(iconPngName), QString(iconSvgName)}) {
+        QCOMPARE(readBytes(paths.iconFilePath(name)), readBytes(shipped(name)));
+    }
     QCOMPARE(entry.value("Categories"), "Graphics;Photography;");
     QVERIFY(!entry.value("Comment").isEmpty());
     QCOMPARE(readBytes(paths.mimeAppsListPath()), "[Default Applications]\n"
@@ -107,6 +144,24 @@ void TestDesktopAssociation::freshFoldersGetEntryAndDefault() {
                                                   "\n"
                                                   "[Added Associations]\n"
                                                   "image/jpeg=tarvolin.desktop;\n");
+
+    const std::optional<QString> complaints = validatorComplaints(paths.desktopFilePath());
+    if (!complaints) {
+        QSKIP("desktop-file-validate is not installed (package desktop-file-utils).");
+    }
+    QVERIFY2(complaints->isEmpty(), qPrintable(*complaints));
+}
+
+void TestDesktopAssociation::shippedIconIsDrawn() {
+    const QImage icon(shipped(iconPngName));
+    QCOMPARE(icon.size(), QSize(256, 256));
+    // Transparent around the card; the card white, the sky blue, the badge red with a white tick.
+    QCOMPARE(qAlpha(icon.pixel(2, 2)), 0);
+    QCOMPARE(icon.pixelColor(48, 200), QColor(0xff, 0xff, 0xff));
+    QCOMPARE(icon.pixelColor(70, 60), QColor(0x81, 0xd4, 0xfa));
+    QCOMPARE(icon.pixelColor(200, 230), QColor(0xe5, 0x39, 0x35));
+    QCOMPARE(icon.pixelColor(182, 212), QColor(0xff, 0xff, 0xff));
+    QVERIFY(readBytes(shipped(iconSvgName)).contains("viewBox=\"0 0 256 256\""));
 }
 
 void TestDesktopAssociation::execQuotesReservedCharacters_data() {
@@ -137,7 +192,14 @@ void TestDesktopAssociation::execQuotesReservedCharacters() {
 
     writeJpegAssociation(executablePath, paths);
 
-    QCOMPARE(desktopEntryValues(paths.desktopFilePath()).value("Exec"), execValue);
+    const QMap<QByteArray, QByteArray> entry = desktopEntryValues(paths.desktopFilePath());
+    QCOMPARE(entry.value("Exec"), execValue);
+    QVERIFY(!entry.contains("Icon")); // no icons beside that executable
+    const std::optional<QString> complaints = validatorComplaints(paths.desktopFilePath());
+    if (!complaints) {
+        QSKIP("desktop-file-validate is not installed (package desktop-file-utils).");
+    }
+    QVERIFY2(complaints->isEmpty(), qPrintable(*complaints));
 }
 
 void TestDesktopAssociation::mimeAppsListKeepsEverythingElse_data() {
