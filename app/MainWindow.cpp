@@ -10,7 +10,9 @@
 #include "browse/FolderTree.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
+#include "data/JetDatabaseError.h"
 #include "data/Query.h"
+#include "data/SelectionDatabase.h"
 #include "data/SettingsStore.h"
 #include "data/WindowOptions.h"
 #include "export/ExportContext.h"
@@ -444,7 +446,22 @@ void MainWindow::loadFolder(const QString& folder) {
         showPhotoCount(0);
 
         const bool shuffle = data::SettingsStore(m_settings).shuffleOnLoad();
-        const browse::CustomerSession::LoadResult result = m_session->load(folder, shuffle);
+        browse::CustomerSession::LoadResult result;
+        try {
+            result = m_session->load(folder, shuffle);
+        } catch (const data::JetDatabaseError& error) {
+            // The old program's file is kept under another name, never deleted; the studio decides.
+            const auto answer = QMessageBox::question(
+                this, QApplication::applicationDisplayName(),
+                error.message() + u"\n\n"_s +
+                    tr("是否把它改名为“ImageTag.dll.jet”留在原处，并为这个文件夹建立新的选片记录？"
+                       "原来的文件不会被删除。"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes)
+                return;
+            data::SelectionDatabase::setAsideJetFile(folder);
+            result = m_session->load(folder, shuffle);
+        }
         showPhotoCount(result.photoCount);
         if (result.photoCount == 0)
             return;

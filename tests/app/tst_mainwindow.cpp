@@ -87,6 +87,7 @@ private slots:
     void hotKeyIsIgnoredUnderAModalWindow();
     void exportMenuOpensRightOfTheButton();
     void anotherCountersChoiceShowsWithinASecond();
+    void oldJetSelectionFileIsSetAsideOnRequest();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -713,6 +714,37 @@ void MainWindowTest::anotherCountersChoiceShowsWithinASecond() {
     data::Connection other(folder + u"/ImageTag.dll"_s);
     data::SelectionStore(other).choose(u"IMG_02.jpg"_s);
     QTRY_COMPARE_WITH_TIMEOUT(captionColourOf(*window, u"IMG_02.jpg"_s), u"red"_s, 1000);
+}
+
+void MainWindowTest::oldJetSelectionFileIsSetAsideOnRequest() {
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"jet"_s, 2);
+    QByteArray jet(2048, '\0');
+    jet.replace(4, 15, "Standard Jet DB");
+    test::writeFile(folder + u"/ImageTag.dll"_s, jet);
+    auto window = makeWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    // No: nothing is touched and the grid stays empty.
+    QStringList* seen = answerNextModal(
+        this, [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click(); });
+    window->loadFolder(folder);
+    QVERIFY2(seen->value(1).contains(u"Jet"_s), qPrintable(seen->join(u'|')));
+    delete seen;
+    QCOMPARE(window->grid()->model()->rowCount(), 0);
+    QVERIFY(!QFile::exists(folder + u"/ImageTag.dll.jet"_s));
+
+    // Yes: the old file is kept as ImageTag.dll.jet and a new selection database opens.
+    seen = answerNextModal(
+        this, [](QWidget* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); });
+    window->loadFolder(folder);
+    delete seen;
+    QCOMPARE(window->grid()->model()->rowCount(), 2);
+    QFile kept(folder + u"/ImageTag.dll.jet"_s);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), jet);
+    QVERIFY(window->session().isOpen());
 }
 
 QTEST_MAIN(MainWindowTest)
