@@ -1,6 +1,6 @@
 #include "app/ErrorBox.h"
 
-#include "data/Error.h"
+#include "platform/Error.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 #include "app/ErrorBox.h"
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
-#include "data/Error.h"
+#include "platform/Error.h"
 
 #include <QEventLoop>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #include "data/SelectionDatabase.h"
 
 #include "data/Connection.h"
-#include "data/Error.h"
 #include "data/ProgramFolder.h"
+#include "platform/Error.h"
 #include "platform/FileAttributes.h"
 
 #include <QCoreApplication>

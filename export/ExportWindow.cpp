@@ -5,13 +5,13 @@
 #include "browse/FolderPlacesModel.h"
 #include "browse/FolderRoots.h"
 #include "browse/FolderTree.h"
-#include "data/Error.h"
 #include "export/DesktopOpen.h"
 #include "export/ExportContext.h"
 #include "export/ExportJob.h"
 #include "export/ExportStore.h"
 #include "export/Exporter.h"
 #include "export/FolderNames.h"
+#include "platform/Error.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "export/Exporter.h"
 
-#include "data/Error.h"
 #include "export/PhotoCopy.h"
 #include "export/PhotoFlusher.h"
 #include "export/RequirementText.h"
+#include "platform/Error.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "export/Gb18030.h"
 
-#include "data/Error.h"
+#include "platform/Error.h"
 
 #include <QCoreApplication>
 #include <cerrno>

@@ -6,11 +6,11 @@
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
 #include "data/Connection.h"
-#include "data/Error.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
 #include "data/SelectionStore.h"
 #include "data/SettingsStore.h"
+#include "platform/Error.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Every change to requirements is one undo step that puts the rows back exactly.
 #include "TestSupport.h"
 #include "data/Connection.h"
-#include "data/Error.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
 #include "data/SelectionStore.h"
+#include "platform/Error.h"
 #include "requirements/RequirementChanges.h"
 
 #include <QFile>
