@@ -1,6 +1,5 @@
 #include "export/ExportWindow.h"
 
-#include "app/ErrorBox.h"
 #include "browse/CustomerFolder.h"
 #include "browse/FolderPlacesModel.h"
 #include "browse/FolderRoots.h"
@@ -12,6 +11,7 @@
 #include "export/Exporter.h"
 #include "export/FolderNames.h"
 #include "platform/Error.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,9 +133,9 @@ ExportWindow::ExportWindow(ExportContext& context, QWidget* parent)
 
     connect(m_tree, &browse::FolderTree::folderSelected, m_target, &QLineEdit::setText);
     connect(m_okButton, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { startExport(); }); });
+            [this] { widgets::guarded(this, [this] { startExport(); }); });
     connect(m_closeButton, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { closeWindow(); }); });
+            [this] { widgets::guarded(this, [this] { closeWindow(); }); });
 
     setTexts();
     setState(State::Choosing);
@@ -180,7 +180,7 @@ void ExportWindow::finishExport(const QString& error) {
     m_progressLabel->setText(QString(29, u' ') + m_texts.copyingDone);
     setState(State::Done);
     if (!error.isEmpty())
-        app::showErrorBox(this, error);
+        widgets::showErrorBox(this, error);
 }
 
 void ExportWindow::startExport() {

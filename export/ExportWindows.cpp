@@ -1,12 +1,12 @@
 #include "export/ExportWindows.h"
 
-#include "app/ErrorBox.h"
 #include "browse/CustomerFolder.h"
 #include "export/DesktopOpen.h"
 #include "export/ExportStore.h"
 #include "export/ExportWindow.h"
 #include "export/RequirementSheet.h"
 #include "export/SelectionExportDialog.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -55,7 +55,7 @@ int execCentred(QDialog& dialog) {
 
 void exportChosenPhotos(QWidget* parent, ExportContext& context) {
     bool opened = false;
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         ExportStore store(context.selection);
         if (!store.hasRows()) {
             QMessageBox::information(parent, QApplication::applicationDisplayName(), nothingChosen());
@@ -72,7 +72,7 @@ void exportChosenPhotos(QWidget* parent, ExportContext& context) {
         execCentred(dialog);
     });
     if (opened && context.reloadAllPhotos)
-        app::guarded(parent, context.reloadAllPhotos);
+        widgets::guarded(parent, context.reloadAllPhotos);
 }
 
 void exportRequirementSheet(QWidget* parent, ExportContext& context) {
@@ -80,7 +80,7 @@ void exportRequirementSheet(QWidget* parent, ExportContext& context) {
                                               QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         const ExportStore::SheetRows rows = ExportStore(context.selection).sheetRows();
         const RequirementSheet sheet(context.customerNumber, context.customerName, rows.rows,
                                      rows.columnCount);

@@ -1,12 +1,12 @@
 #include "requirements/RequirementWindows.h"
 
-#include "app/ErrorBox.h"
 #include "requirements/AddRequirementDialog.h"
-#include "requirements/ModalDialog.h"
 #include "requirements/OverallRemarkDialog.h"
 #include "requirements/RequirementChanges.h"
 #include "requirements/RequirementLists.h"
 #include "requirements/RequirementReviewDialog.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ModalDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,14 +29,14 @@ RequirementChanges changesOf(Context& context) {
 } // namespace
 
 void addRequirements(QWidget* parent, Context& context, const QStringList& keysInOrder) {
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         RequirementChanges changes = changesOf(context);
         AddRequirementDialog dialog(changes, keysInOrder, RequirementLists::read(context.settings), parent);
-        execCentred(dialog);
+        widgets::execCentred(dialog);
     });
     // Whatever happened in the dialog, the captions show what is stored.
     if (context.refreshMarks)
-        app::guarded(parent, context.refreshMarks);
+        widgets::guarded(parent, context.refreshMarks);
 }
 
 void addRequirement(QWidget* parent, Context& context, const QString& photoKey) {
@@ -50,20 +50,20 @@ void reviewRequirements(QWidget* parent, Context& context, const QStringList& se
         QMessageBox::information(parent, QApplication::applicationDisplayName(), oneAtATimeMessage());
         return;
     }
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         RequirementChanges changes = changesOf(context);
         RequirementReviewDialog dialog(changes, context.settings, selectedKeys.first(), parent);
-        execCentred(dialog);
+        widgets::execCentred(dialog);
     });
 }
 
 void editOverallRemark(QWidget* parent, Context& context, bool folderHasPhotos) {
     if (!folderHasPhotos)
         return;
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         RequirementStore store(context.selection);
         OverallRemarkDialog dialog(store, parent);
-        execCentred(dialog);
+        widgets::execCentred(dialog);
     });
 }
 

@@ -1,11 +1,11 @@
 #include "settings/SettingsWindow.h"
 
-#include "app/ErrorBox.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/SettingsStore.h"
 #include "settings/ListPage.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -249,7 +249,7 @@ QWidget* SettingsWindow::makeStudioPage() {
 
     auto* save = makeButton(u"Button7"_s, text.save, page);
     connect(save, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { saveStudioDetails(); }); });
+            [this] { widgets::guarded(this, [this] { saveStudioDetails(); }); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     buttonRow->addWidget(save);
@@ -275,7 +275,7 @@ QWidget* SettingsWindow::makeShufflePage() {
     m_autoShuffleBox->setObjectName(u"CheckBox2"_s);
     auto* save = makeButton(u"Button8"_s, text.save, page);
     connect(save, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { saveShuffleOptions(); }); });
+            [this] { widgets::guarded(this, [this] { saveShuffleOptions(); }); });
 
     // Each note sits under the option it explains, indented to the option's text.
     const int indent = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
@@ -327,7 +327,7 @@ QWidget* SettingsWindow::makeInformationPage() {
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_shufflePage && event->type() == QEvent::Show)
-        app::guarded(this, [this] { loadShuffleOptions(); });
+        widgets::guarded(this, [this] { loadShuffleOptions(); });
     if (watched == m_informationPage && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
         placeInformation();
     return QDialog::eventFilter(watched, event);

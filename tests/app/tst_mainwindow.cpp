@@ -1,6 +1,5 @@
 // The main window as a user meets it, driven offscreen through its named controls.
 #include "TestSupport.h"
-#include "app/ErrorBox.h"
 #include "app/MainWindow.h"
 #include "browse/FolderTree.h"
 #include "browse/PhotoListModel.h"
@@ -11,6 +10,7 @@
 #include "data/SelectionStore.h"
 #include "data/SettingsStore.h"
 #include "platform/Error.h"
+#include "widgets/ErrorBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -271,7 +271,7 @@ void MainWindowTest::errorsReachTheStandardErrorBox() {
         box->accept();
     });
     bool after = false;
-    app::guarded(nullptr, [] { throw Error(u"磁盘已满"_s); });
+    widgets::guarded(nullptr, [] { throw Error(u"磁盘已满"_s); });
     after = true;
     QVERIFY(after);
     QCOMPARE(seenTitle, u"Tarvolin 4.0"_s);
