@@ -3,7 +3,6 @@
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -34,12 +33,11 @@ QVariant textParameter(const QString& name, const std::optional<QString>& text) 
     if (!text)
         return nullTextValue();
     if (text->size() > Query::MaxTextParameterLength)
-        throw DatabaseError(
-            QCoreApplication::translate("Query", "查询参数“%1”最多只能有 %2 个字符，给出的内容有 %3 个字符。")
-                .arg(name)
-                .arg(Query::MaxTextParameterLength)
-                .arg(text->size()),
-            QString());
+        throw DatabaseError(Query::tr("查询参数“%1”最多只能有 %2 个字符，给出的内容有 %3 个字符。")
+                                .arg(name)
+                                .arg(Query::MaxTextParameterLength)
+                                .arg(text->size()),
+                            QString());
     return textValue(*text);
 }
 

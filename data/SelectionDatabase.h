@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace tarvolin::data {
@@ -8,19 +9,22 @@ class Connection;
 
 // The customer's choices live in ImageTag.dll inside the photo folder. A folder gets its file
 // from the program folder's empty template the first time it is loaded with photos in it.
-namespace SelectionDatabase {
+class SelectionDatabase {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::data::SelectionDatabase)
 
-QString fileIn(const QString& photoFolder);
+public:
+    SelectionDatabase() = delete;
 
-// Makes sure the folder has its selection database: copies the template when the folder has
-// none (never over an existing file, never leaving a half-copied file under the real name) and
-// marks the file hidden and system where the file system keeps such attributes.
-// Throws Error saying what failed and what to do.
-void ensureIn(const QString& photoFolder, const QString& templatePath);
+    static QString fileIn(const QString& photoFolder);
 
-// ensureIn, then switches the connection to the folder's file.
-void open(Connection& connection, const QString& photoFolder, const QString& templatePath);
+    // Makes sure the folder has its selection database: copies the template when the folder has
+    // none (never over an existing file, never leaving a half-copied file under the real name) and
+    // marks the file hidden and system where the file system keeps such attributes.
+    // Throws Error saying what failed and what to do.
+    static void ensureIn(const QString& photoFolder, const QString& templatePath);
 
-} // namespace SelectionDatabase
+    // ensureIn, then switches the connection to the folder's file.
+    static void open(Connection& connection, const QString& photoFolder, const QString& templatePath);
+};
 
 } // namespace tarvolin::data

@@ -22,22 +22,22 @@ namespace tarvolin::exporting {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("tarvolin::exporting::ExportWindows", text);
-}
+// The entries are free functions; their messages share this class's translation context.
+class ExportWindows {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::exporting::ExportWindows)
+};
 
-// The messages of the entries.
 QString nothingChosen() {
-    return tr("没有选中的文件。");
+    return ExportWindows::tr("没有选中的文件。");
 }
 QString hint() {
-    return tr("提示");
+    return ExportWindows::tr("提示");
 }
 QString askSheet() {
-    return tr("是否确定将图片用途导出到Excel中?");
+    return ExportWindows::tr("是否确定将图片用途导出到Excel中?");
 }
 QString noSpreadsheetProgram() {
-    return tr("没有安装Excel2000.");
+    return ExportWindows::tr("没有安装Excel2000.");
 }
 
 int execCentred(QDialog& dialog) {
