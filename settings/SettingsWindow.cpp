@@ -31,6 +31,10 @@ namespace tarvolin::settings {
 
 namespace {
 
+// lupdate takes "ListPage::Texts name{" for the body of a ListPage member and files the texts in it
+// under a wrong context; the alias keeps them under SettingsWindow.
+using PageTexts = ListPage::Texts;
+
 // Every text of the window, in one place.
 struct Texts {
     QString caption = SettingsWindow::tr("系统设置");
@@ -54,42 +58,42 @@ struct Texts {
     QString listSaveFailed = SettingsWindow::tr("无法把这一条保存到“%1”的列表。");
     QString listDeleteFailed = SettingsWindow::tr("无法从“%1”的列表删除这一条。");
 
-    ListPage::Texts category{SettingsWindow::tr("图片用途："),
-                             SettingsWindow::tr("种类设置"),
-                             SettingsWindow::tr("添 加"),
-                             SettingsWindow::tr("删 除"),
-                             gridHint,
-                             editHint,
-                             removeHint,
-                             {},
-                             pickFirst,
-                             listReadFailed.arg(categoryPage),
-                             listSaveFailed.arg(categoryPage),
-                             listDeleteFailed.arg(categoryPage)};
-    ListPage::Texts size{SettingsWindow::tr("尺寸："),
-                         SettingsWindow::tr("尺寸"),
-                         SettingsWindow::tr("增加"),
-                         SettingsWindow::tr("删除"),
-                         {},
-                         {},
-                         {},
-                         deleteQuestion,
-                         pickFirst,
-                         listReadFailed.arg(sizePage),
-                         listSaveFailed.arg(sizePage),
-                         listDeleteFailed.arg(sizePage)};
-    ListPage::Texts design{SettingsWindow::tr("设计内容："),
-                           SettingsWindow::tr("设计内容"),
-                           SettingsWindow::tr("添加"),
-                           SettingsWindow::tr("删除"),
-                           gridHint,
-                           editHint,
-                           {},
-                           deleteQuestion,
-                           pickFirst,
-                           listReadFailed.arg(designPage),
-                           listSaveFailed.arg(designPage),
-                           listDeleteFailed.arg(designPage)};
+    PageTexts category{SettingsWindow::tr("图片用途："),
+                       SettingsWindow::tr("种类设置"),
+                       SettingsWindow::tr("添 加"),
+                       SettingsWindow::tr("删 除"),
+                       gridHint,
+                       editHint,
+                       removeHint,
+                       {},
+                       pickFirst,
+                       listReadFailed.arg(categoryPage),
+                       listSaveFailed.arg(categoryPage),
+                       listDeleteFailed.arg(categoryPage)};
+    PageTexts size{SettingsWindow::tr("尺寸："),
+                   SettingsWindow::tr("尺寸"),
+                   SettingsWindow::tr("增加"),
+                   SettingsWindow::tr("删除"),
+                   {},
+                   {},
+                   {},
+                   deleteQuestion,
+                   pickFirst,
+                   listReadFailed.arg(sizePage),
+                   listSaveFailed.arg(sizePage),
+                   listDeleteFailed.arg(sizePage)};
+    PageTexts design{SettingsWindow::tr("设计内容："),
+                     SettingsWindow::tr("设计内容"),
+                     SettingsWindow::tr("添加"),
+                     SettingsWindow::tr("删除"),
+                     gridHint,
+                     editHint,
+                     {},
+                     deleteQuestion,
+                     pickFirst,
+                     listReadFailed.arg(designPage),
+                     listSaveFailed.arg(designPage),
+                     listDeleteFailed.arg(designPage)};
 
     QString studioName = SettingsWindow::tr("影楼名称：");
     QString studioTel = SettingsWindow::tr("联系电话：");
