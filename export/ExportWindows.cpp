@@ -7,13 +7,12 @@
 #include "export/RequirementSheet.h"
 #include "export/SelectionExportDialog.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/ModalDialog.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -40,15 +39,10 @@ QString noSpreadsheetProgram() {
     return ExportWindows::tr("没有安装Excel2000.");
 }
 
-int execCentred(QDialog& dialog) {
+// The export windows open at the size their contents ask for, in the middle of the screen.
+int execFittedCentred(QDialog& dialog) {
     dialog.adjustSize();
-    const QWidget* anchor = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    if (QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = dialog.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog.move(frame.topLeft());
-    }
-    return dialog.exec();
+    return widgets::execCentred(dialog);
 }
 
 } // namespace
@@ -66,10 +60,10 @@ void exportChosenPhotos(QWidget* parent, ExportContext& context) {
         SelectionExportDialog dialog(
             [&context](QWidget* owner) {
                 ExportWindow window(context, owner);
-                execCentred(window);
+                execFittedCentred(window);
             },
             parent);
-        execCentred(dialog);
+        execFittedCentred(dialog);
     });
     if (opened && context.reloadAllPhotos)
         widgets::guarded(parent, context.reloadAllPhotos);
