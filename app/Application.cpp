@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "app/ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
 #include <QFont>
 #include <QWidget>
@@ -33,7 +33,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         auto* widget = qobject_cast<QWidget*>(receiver);
-        showErrorBox(widget ? widget->window() : activeWindow(), messageOf(error));
+        widgets::showErrorBox(widget ? widget->window() : activeWindow(), widgets::messageOf(error));
     }
     return false;
 }

@@ -3,7 +3,6 @@
 #include "app/Application.h"
 #include "app/ButtonColumn.h"
 #include "app/CommandLine.h"
-#include "app/ErrorBox.h"
 #include "app/SidePanel.h"
 #include "browse/CustomerSession.h"
 #include "browse/FolderListing.h"
@@ -22,6 +21,7 @@
 #include "requirements/RequirementWindows.h"
 #include "settings/SettingsWindow.h"
 #include "viewer/ShowViewer.h"
+#include "widgets/ErrorBox.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -47,6 +47,9 @@
 using namespace Qt::StringLiterals;
 
 namespace tarvolin::app {
+
+using widgets::guarded;
+using widgets::messageOf;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app/Application.h"
-#include "app/ErrorBox.h"
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
-#include "data/Error.h"
+#include "platform/Error.h"
+#include "widgets/ErrorBox.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
         splash.reset();
         QMessageBox::critical(
             nullptr, app::Application::ProductTitle,
-            QCoreApplication::translate("main", "程序无法启动：%1").arg(app::messageOf(error)));
+            QCoreApplication::translate("main", "程序无法启动：%1").arg(widgets::messageOf(error)));
         return 1;
     }
     splash.reset();

@@ -1,9 +1,9 @@
 #include "browse/CustomerSession.h"
 
-#include "data/Error.h"
 #include "data/PicUndoCommand.h"
 #include "data/Schema.h"
 #include "data/SelectionDatabase.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFileInfo>

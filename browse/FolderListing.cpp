@@ -1,6 +1,6 @@
 #include "browse/FolderListing.h"
 
-#include "data/Error.h"
+#include "platform/Error.h"
 #include "platform/FileAttributes.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Parameters.h"
+#include "data/Query.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -26,16 +26,15 @@ void Command::setParam(const QString& name, qint64 number) {
 }
 
 int Command::execute() {
-    const QString context = QCoreApplication::translate("Query", "访问数据库“%1”时出错。")
-                                .arg(QDir::toNativeSeparators(m_connection.filePath()));
+    const QString context =
+        Query::tr("访问数据库“%1”时出错。").arg(QDir::toNativeSeparators(m_connection.filePath()));
     QSqlQuery query(m_connection.database());
     if (!query.prepare(m_sql))
         DatabaseError::raise(context, query.lastError());
     for (const QString& name : placeholderNames(m_sql)) {
         const auto it = m_params.constFind(name);
         if (it == m_params.constEnd())
-            throw DatabaseError(context,
-                                QCoreApplication::translate("Query", "没有给出参数“%1”的值。").arg(name));
+            throw DatabaseError(context, Query::tr("没有给出参数“%1”的值。").arg(name));
         query.bindValue(u":"_s + name, *it);
     }
     if (!query.exec())

@@ -2,7 +2,6 @@
 
 #include "data/DatabaseError.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -15,10 +14,6 @@ using namespace Qt::StringLiterals;
 namespace tarvolin::data {
 
 namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("Connection", text);
-}
 
 QString nextConnectionName() {
     static std::atomic<int> counter{0};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -9,6 +10,8 @@ namespace tarvolin::data {
 // instances (a second counter on the same network folder) may hold the file at the same time.
 // Waits for a busy file up to the busy timeout, then fails with the engine's "locked" text.
 class Connection {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::data::Connection)
+
 public:
     static constexpr int DefaultBusyTimeoutMs = 5000;
 

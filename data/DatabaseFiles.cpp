@@ -3,7 +3,6 @@
 #include "data/DatabaseError.h"
 #include "data/ProgramFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,13 +13,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tarvolin::data::DatabaseFiles {
+namespace tarvolin::data {
 
 namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("DatabaseFiles", text);
-}
 
 void run(QSqlDatabase& db, const QString& sql, const QString& context) {
     QSqlQuery query(db);
@@ -49,7 +44,7 @@ void fill(QSqlDatabase& db, const SeedRows& seed, const QString& context) {
 
 } // namespace
 
-void create(const DatabaseDef& database, const QString& filePath) {
+void DatabaseFiles::create(const DatabaseDef& database, const QString& filePath) {
     const QString context = tr("无法创建数据库文件“%1”。").arg(QDir::toNativeSeparators(filePath));
     if (QFileInfo::exists(filePath))
         throw DatabaseError(context, tr("文件已经存在。"));
@@ -83,7 +78,7 @@ void create(const DatabaseDef& database, const QString& filePath) {
     QSqlDatabase::removeDatabase(connectionName);
 }
 
-bool matchesSchema(const DatabaseDef& database, const QString& filePath) {
+bool DatabaseFiles::matchesSchema(const DatabaseDef& database, const QString& filePath) {
     static std::atomic<int> counter{0};
     const QString connectionName = u"tarvolin-inspect-%1"_s.arg(counter.fetch_add(1));
     QStringList existing;
@@ -108,7 +103,7 @@ bool matchesSchema(const DatabaseDef& database, const QString& filePath) {
     return existing == wanted;
 }
 
-void createProgramFolder(const QString& programDir) {
+void DatabaseFiles::createProgramFolder(const QString& programDir) {
     QDir dir(programDir);
     if (!dir.mkpath(u"."_s) || !dir.mkpath(ProgramFolder::EffectTemplateDir))
         throw Error(tr("无法创建程序文件夹“%1”。").arg(QDir::toNativeSeparators(programDir)));
@@ -132,4 +127,4 @@ void createProgramFolder(const QString& programDir) {
     }
 }
 
-} // namespace tarvolin::data::DatabaseFiles
+} // namespace tarvolin::data

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Error.h"
+#include "platform/Error.h"
 
 namespace tarvolin::data {
 

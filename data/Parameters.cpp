@@ -3,7 +3,6 @@
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -35,7 +34,7 @@ QVariant textParameter(const QString& name, const std::optional<QString>& text) 
         return nullTextValue();
     if (text->size() > Query::MaxTextParameterLength)
         throw DatabaseError(
-            QCoreApplication::translate("Query", "查询参数“%1”最多只能有 %2 个字符，给出的内容有 %3 个字符。")
+            Query::tr("查询参数“%1”最多只能有 %2 个字符，给出的内容有 %3 个字符。")
                 .arg(name, QString::number(Query::MaxTextParameterLength), QString::number(text->size())),
             QString());
     return textValue(*text);

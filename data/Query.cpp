@@ -4,7 +4,6 @@
 #include "data/DatabaseError.h"
 #include "data/Parameters.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -19,10 +18,6 @@ namespace {
 
 const QString RowIdColumn = u"__rowid"_s;
 const QString DateTimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("Query", text);
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -18,6 +19,8 @@ class Connection;
 // count and stands on its first row; rows of a plain "select * from <table> ..." can be
 // appended, edited and deleted through it, the way the stores keep their rows.
 class Query {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::data::Query)
+
 public:
     enum class State { Closed, Browse, Edit, Insert };
 

@@ -1,12 +1,11 @@
 #include "data/SelectionDatabase.h"
 
 #include "data/Connection.h"
-#include "data/Error.h"
 #include "data/JetDatabaseError.h"
 #include "data/ProgramFolder.h"
+#include "platform/Error.h"
 #include "platform/FileAttributes.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,34 +14,33 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tarvolin::data::SelectionDatabase {
+namespace tarvolin::data {
 
 namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("SelectionDatabase", text);
-}
 
 void copyTemplate(const QString& photoFolder, const QString& templatePath, const QString& target) {
     const QString folder = QDir::toNativeSeparators(photoFolder);
     QFile source(templatePath);
     if (!source.open(QIODevice::ReadOnly))
-        throw Error(tr("无法为文件夹“%1”建立选片记录：程序文件夹里的模板“%2”打不开（%3）。请重新安装本软件。")
-                        .arg(folder, QDir::toNativeSeparators(templatePath), source.errorString()));
+        throw Error(
+            SelectionDatabase::tr(
+                "无法为文件夹“%1”建立选片记录：程序文件夹里的模板“%2”打不开（%3）。请重新安装本软件。")
+                .arg(folder, QDir::toNativeSeparators(templatePath), source.errorString()));
 
     // Write under a temporary name first, so that a full disk or a pulled cable never leaves
     // a damaged ImageTag.dll that later loads would take for the customer's choices.
     QTemporaryFile temporary(QDir(photoFolder).filePath(u".ImageTag.dll.XXXXXX"_s));
     if (!temporary.open())
-        throw Error(tr("无法在文件夹“%1”中建立选片记录文件 ImageTag.dll（%2）。"
-                       "请确认这个文件夹不是只读的，并且磁盘还有空间。")
+        throw Error(SelectionDatabase::tr("无法在文件夹“%1”中建立选片记录文件 ImageTag.dll（%2）。"
+                                          "请确认这个文件夹不是只读的，并且磁盘还有空间。")
                         .arg(folder, temporary.errorString()));
     const QByteArray content = source.readAll();
     if (source.error() != QFileDevice::NoError)
-        throw Error(
-            tr("无法读取模板“%1”（%2）。").arg(QDir::toNativeSeparators(templatePath), source.errorString()));
+        throw Error(SelectionDatabase::tr("无法读取模板“%1”（%2）。")
+                        .arg(QDir::toNativeSeparators(templatePath), source.errorString()));
     if (temporary.write(content) != content.size() || !temporary.flush())
-        throw Error(tr("无法在文件夹“%1”中写入选片记录文件 ImageTag.dll（%2）。请确认磁盘还有空间。")
+        throw Error(SelectionDatabase::tr(
+                        "无法在文件夹“%1”中写入选片记录文件 ImageTag.dll（%2）。请确认磁盘还有空间。")
                         .arg(folder, temporary.errorString()));
     temporary.close();
     const QString temporaryPath = temporary.fileName();
@@ -59,17 +57,17 @@ void copyTemplate(const QString& photoFolder, const QString& templatePath, const
     if (!moved)
         QFile::remove(temporaryPath);
     if (!moved && !QFileInfo::exists(target))
-        throw Error(
-            tr("无法在文件夹“%1”中建立选片记录文件 ImageTag.dll（%2）。").arg(folder, renamed.errorString()));
+        throw Error(SelectionDatabase::tr("无法在文件夹“%1”中建立选片记录文件 ImageTag.dll（%2）。")
+                        .arg(folder, renamed.errorString()));
 }
 
 } // namespace
 
-QString fileIn(const QString& photoFolder) {
+QString SelectionDatabase::fileIn(const QString& photoFolder) {
     return QDir(photoFolder).filePath(ProgramFolder::SelectionTemplate);
 }
 
-bool isJetDatabase(const QString& filePath) {
+bool SelectionDatabase::isJetDatabase(const QString& filePath) {
     // Every Jet 3 and Jet 4 file names its format in bytes 4 to 18.
     static constexpr QByteArrayView signature("Standard Jet DB");
     QFile file(filePath);
@@ -79,7 +77,7 @@ bool isJetDatabase(const QString& filePath) {
     return head.size() == 4 + signature.size() && head.sliced(4) == signature;
 }
 
-void ensureIn(const QString& photoFolder, const QString& templatePath) {
+void SelectionDatabase::ensureIn(const QString& photoFolder, const QString& templatePath) {
     const QString target = fileIn(photoFolder);
     if (!QFileInfo::exists(target))
         copyTemplate(photoFolder, templatePath, target);
@@ -88,12 +86,13 @@ void ensureIn(const QString& photoFolder, const QString& templatePath) {
     platform::setHiddenSystem(target);
 }
 
-void open(Connection& connection, const QString& photoFolder, const QString& templatePath) {
+void SelectionDatabase::open(Connection& connection, const QString& photoFolder,
+                             const QString& templatePath) {
     ensureIn(photoFolder, templatePath);
     connection.switchTo(fileIn(photoFolder));
 }
 
-QString setAsideJetFile(const QString& photoFolder) {
+QString SelectionDatabase::setAsideJetFile(const QString& photoFolder) {
     const QString source = fileIn(photoFolder);
     if (!isJetDatabase(source))
         throw Error(tr("选片记录文件“%1”不是旧版 Windows 选片程序的文件，没有改名。")
@@ -113,4 +112,4 @@ QString setAsideJetFile(const QString& photoFolder) {
                     .arg(QDir::toNativeSeparators(source)));
 }
 
-} // namespace tarvolin::data::SelectionDatabase
+} // namespace tarvolin::data

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace tarvolin::data {
@@ -8,29 +9,32 @@ class Connection;
 
 // The customer's choices live in ImageTag.dll inside the photo folder. A folder gets its file
 // from the program folder's empty template the first time it is loaded with photos in it.
-namespace SelectionDatabase {
+class SelectionDatabase {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::data::SelectionDatabase)
 
-QString fileIn(const QString& photoFolder);
+public:
+    SelectionDatabase() = delete;
 
-// Whether the file is a Jet (Access) database, the format of the old Windows program's file.
-bool isJetDatabase(const QString& filePath);
+    static QString fileIn(const QString& photoFolder);
 
-// Makes sure the folder has its selection database: copies the template when the folder has
-// none (never over an existing file, never leaving a half-copied file under the real name) and
-// marks the file hidden and system where the file system keeps such attributes.
-// Throws JetDatabaseError, leaving the file untouched, when the folder's file is a Jet database;
-// otherwise Error saying what failed and what to do.
-void ensureIn(const QString& photoFolder, const QString& templatePath);
+    // Whether the file is a Jet (Access) database, the format of the old Windows program's file.
+    static bool isJetDatabase(const QString& filePath);
 
-// ensureIn, then switches the connection to the folder's file.
-void open(Connection& connection, const QString& photoFolder, const QString& templatePath);
+    // Makes sure the folder has its selection database: copies the template when the folder has
+    // none (never over an existing file, never leaving a half-copied file under the real name) and
+    // marks the file hidden and system where the file system keeps such attributes.
+    // Throws JetDatabaseError, leaving the file untouched, when the folder's file is a Jet database;
+    // otherwise Error saying what failed and what to do.
+    static void ensureIn(const QString& photoFolder, const QString& templatePath);
 
-// Renames the folder's Jet ImageTag.dll to ImageTag.dll.jet (ImageTag.dll.jet.2, .3, ... when
-// that name is taken; no file is ever replaced or deleted), so that the next open creates a new
-// selection database from the template. Returns the new path. Throws Error when the file is not
-// a Jet database or cannot be renamed.
-QString setAsideJetFile(const QString& photoFolder);
+    // ensureIn, then switches the connection to the folder's file.
+    static void open(Connection& connection, const QString& photoFolder, const QString& templatePath);
 
-} // namespace SelectionDatabase
+    // Renames the folder's Jet ImageTag.dll to ImageTag.dll.jet (ImageTag.dll.jet.2, .3, ... when
+    // that name is taken; no file is ever replaced or deleted), so that the next open creates a new
+    // selection database from the template. Returns the new path. Throws Error when the file is not
+    // a Jet database or cannot be renamed.
+    static QString setAsideJetFile(const QString& photoFolder);
+};
 
 } // namespace tarvolin::data

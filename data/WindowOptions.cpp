@@ -1,6 +1,6 @@
 #include "data/WindowOptions.h"
 
-#include "data/Error.h"
+#include "platform/Error.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "export/ExportJob.h"
 
-#include "data/Error.h"
+#include "platform/Error.h"
 
 #include <QThread>
 #include <exception>

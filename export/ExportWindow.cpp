@@ -1,17 +1,17 @@
 #include "export/ExportWindow.h"
 
-#include "app/ErrorBox.h"
 #include "browse/CustomerSession.h"
 #include "browse/FolderPlacesModel.h"
 #include "browse/FolderRoots.h"
 #include "browse/FolderTree.h"
-#include "data/Error.h"
 #include "export/DesktopOpen.h"
 #include "export/ExportContext.h"
 #include "export/ExportJob.h"
 #include "export/ExportStore.h"
 #include "export/Exporter.h"
 #include "export/FolderNames.h"
+#include "platform/Error.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -150,9 +150,9 @@ ExportWindow::ExportWindow(ExportContext& context, QWidget* parent)
 
     connect(m_tree, &browse::FolderTree::folderSelected, m_target, &QLineEdit::setText);
     connect(m_okButton, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { startExport(); }); });
+            [this] { widgets::guarded(this, [this] { startExport(); }); });
     connect(m_closeButton, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { closeWindow(); }); });
+            [this] { widgets::guarded(this, [this] { closeWindow(); }); });
 
     setTexts();
     setState(State::Choosing);
@@ -197,7 +197,7 @@ void ExportWindow::finishExport(const QString& error) {
     m_progressLabel->setText(QString(29, u' ') + m_texts.copyingDone);
     setState(State::Done);
     if (!error.isEmpty())
-        app::showErrorBox(this, error);
+        widgets::showErrorBox(this, error);
 }
 
 void ExportWindow::startExport() {

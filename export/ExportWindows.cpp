@@ -1,19 +1,18 @@
 #include "export/ExportWindows.h"
 
-#include "app/ErrorBox.h"
 #include "browse/CustomerSession.h"
 #include "export/DesktopOpen.h"
 #include "export/ExportStore.h"
 #include "export/ExportWindow.h"
 #include "export/RequirementSheet.h"
 #include "export/SelectionExportDialog.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ModalDialog.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -22,43 +21,38 @@ namespace tarvolin::exporting {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("tarvolin::exporting::ExportWindows", text);
-}
+// The entries are free functions; their messages share this class's translation context.
+class ExportWindows {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::exporting::ExportWindows)
+};
 
-// The messages of the entries.
 QString nothingChosen() {
-    return tr("没有选中的文件。");
+    return ExportWindows::tr("没有选中的文件。");
 }
 QString hint() {
-    return tr("提示");
+    return ExportWindows::tr("提示");
 }
 QString askSheet() {
-    return tr("是否确定将图片用途导出到Excel中?");
+    return ExportWindows::tr("是否确定将图片用途导出到Excel中?");
 }
 QString removeVanishedStep() {
-    return tr("删除已不存在的照片的选片记录");
+    return ExportWindows::tr("删除已不存在的照片的选片记录");
 }
 QString noSpreadsheetProgram() {
-    return tr("没有安装Excel2000.");
+    return ExportWindows::tr("没有安装Excel2000.");
 }
 
-int execCentred(QDialog& dialog) {
+// The export windows open at the size their contents ask for, in the middle of the screen.
+int execFittedCentred(QDialog& dialog) {
     dialog.adjustSize();
-    const QWidget* anchor = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    if (QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = dialog.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog.move(frame.topLeft());
-    }
-    return dialog.exec();
+    return widgets::execCentred(dialog);
 }
 
 } // namespace
 
 void exportChosenPhotos(QWidget* parent, ExportContext& context) {
     bool opened = false;
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         ExportStore store(context.session.selection());
         if (!store.hasRows()) {
             QMessageBox::information(parent, QApplication::applicationDisplayName(), nothingChosen());
@@ -73,13 +67,13 @@ void exportChosenPhotos(QWidget* parent, ExportContext& context) {
         SelectionExportDialog dialog(
             [&context](QWidget* owner) {
                 ExportWindow window(context, owner);
-                execCentred(window);
+                execFittedCentred(window);
             },
             parent);
-        execCentred(dialog);
+        execFittedCentred(dialog);
     });
     if (opened && context.reloadAllPhotos)
-        app::guarded(parent, context.reloadAllPhotos);
+        widgets::guarded(parent, context.reloadAllPhotos);
 }
 
 void exportRequirementSheet(QWidget* parent, ExportContext& context) {
@@ -87,7 +81,7 @@ void exportRequirementSheet(QWidget* parent, ExportContext& context) {
                                               QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         const ExportStore::SheetRows rows = ExportStore(context.session.selection()).sheetRows();
         const RequirementSheet sheet(context.customerNumber, context.customerName, rows.rows,
                                      rows.columnCount);

@@ -1,11 +1,10 @@
 #include "export/Exporter.h"
 
-#include "data/Error.h"
 #include "export/PhotoCopy.h"
 #include "export/PhotoFlusher.h"
 #include "export/RequirementText.h"
+#include "platform/Error.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -19,10 +18,6 @@ using namespace Qt::StringLiterals;
 namespace tarvolin::exporting {
 
 namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("tarvolin::exporting::Exporter", text);
-}
 
 std::filesystem::path fsPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -39,12 +34,12 @@ void makeEmptyFolder(const QString& path) {
     std::error_code error;
     if (!std::filesystem::is_directory(fsPath(path), error)) {
         if (!QDir().mkpath(path))
-            throw Error(tr("不能建立文件夹“%1”。").arg(QDir::toNativeSeparators(path)));
+            throw Error(Exporter::tr("不能建立文件夹“%1”。").arg(QDir::toNativeSeparators(path)));
         return;
     }
     std::filesystem::directory_iterator entries(fsPath(path), error);
     if (error)
-        throw Error(tr("删除失败！请检查该文件夹是否打开或者有文件打开！"));
+        throw Error(Exporter::tr("删除失败！请检查该文件夹是否打开或者有文件打开！"));
     for (const auto& entry : entries) {
         std::error_code ignored;
         if (entry.is_directory(ignored) || std::filesystem::remove(entry.path(), ignored))

@@ -2,6 +2,7 @@
 
 #include "export/ExportPlan.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 
@@ -22,6 +23,8 @@ public:
 // and its requirement file, and the overall requirement file. Needs no database and no display,
 // so it can run on a worker thread.
 class Exporter {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::exporting::Exporter)
+
 public:
     Exporter(ExportPlan plan, QString sourceFolder, QString exportFolder);
 

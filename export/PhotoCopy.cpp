@@ -1,8 +1,7 @@
 #include "export/PhotoCopy.h"
 
-#include "data/Error.h"
+#include "platform/Error.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,20 +24,16 @@ namespace {
 constexpr qint64 BlockSize = 8 * 1024 * 1024;
 constexpr size_t BufferSize = 4 * 1024 * 1024;
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("tarvolin::exporting::PhotoCopy", text);
-}
-
 QString reason(int error) {
     return QString::fromStdString(std::error_code(error, std::generic_category()).message());
 }
 
 [[noreturn]] void failReading(const QString& path, int error) {
-    throw Error(tr("不能读取照片“%1”：%2").arg(QDir::toNativeSeparators(path), reason(error)));
+    throw Error(PendingPhoto::tr("不能读取照片“%1”：%2").arg(QDir::toNativeSeparators(path), reason(error)));
 }
 
 [[noreturn]] void failWriting(const QString& path, int error) {
-    throw Error(tr("不能写入照片“%1”：%2").arg(QDir::toNativeSeparators(path), reason(error)));
+    throw Error(PendingPhoto::tr("不能写入照片“%1”：%2").arg(QDir::toNativeSeparators(path), reason(error)));
 }
 
 class FileDescriptor {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -14,6 +15,8 @@ using CopyProgress = std::function<void(qint64 copied, qint64 size)>;
 // to the disk. Until finish() has put it in place nothing carries the target's name, so a failure
 // never leaves a half-written photo there; dropped unfinished, the temporary file is removed.
 class PendingPhoto {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::exporting::PendingPhoto)
+
 public:
     PendingPhoto(PendingPhoto&&) noexcept;
     PendingPhoto& operator=(PendingPhoto&&) noexcept;

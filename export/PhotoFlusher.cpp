@@ -1,6 +1,6 @@
 #include "export/PhotoFlusher.h"
 
-#include "data/Error.h"
+#include "platform/Error.h"
 
 #include <algorithm>
 #include <exception>

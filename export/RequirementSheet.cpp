@@ -1,8 +1,8 @@
 #include "export/RequirementSheet.h"
 
-#include "data/Error.h"
 #include "export/FolderNames.h"
 #include "export/UnusedName.h"
+#include "platform/Error.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "export/RequirementText.h"
 
-#include "data/Error.h"
 #include "export/Gb18030.h"
+#include "platform/Error.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "export/SelectionExportDialog.h"
 
-#include "app/ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -47,7 +47,7 @@ SelectionExportDialog::SelectionExportDialog(std::function<void(QWidget*)> showE
     m_exportButton->setDefault(true);
     m_exportButton->setMinimumWidth(140);
     connect(m_exportButton, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { exportToChosenPlace(); }); });
+            [this] { widgets::guarded(this, [this] { exportToChosenPlace(); }); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_exportButton);

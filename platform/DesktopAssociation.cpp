@@ -1,6 +1,6 @@
 #include "platform/DesktopAssociation.h"
 
-#include "data/Error.h"
+#include "platform/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

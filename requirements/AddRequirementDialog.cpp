@@ -1,9 +1,9 @@
 #include "requirements/AddRequirementDialog.h"
 
-#include "app/ErrorBox.h"
 #include "requirements/RequirementChanges.h"
 #include "requirements/RequirementFields.h"
 #include "requirements/RequirementLists.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,7 +49,7 @@ AddRequirementDialog::AddRequirementDialog(RequirementChanges& changes, const QS
         button->setAutoDefault(false);
         button->setMinimumWidth(96);
     }
-    connect(m_save, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { save(); }); });
+    connect(m_save, &QPushButton::clicked, this, [this] { widgets::guarded(this, [this] { save(); }); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;

@@ -1,10 +1,10 @@
 #include "requirements/ModifyRequirementDialog.h"
 
-#include "app/ErrorBox.h"
 #include "requirements/ProductionText.h"
 #include "requirements/RequirementChanges.h"
 #include "requirements/RequirementFields.h"
 #include "requirements/RequirementLists.h"
+#include "widgets/ErrorBox.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -54,7 +54,7 @@ ModifyRequirementDialog::ModifyRequirementDialog(RequirementChanges& changes, qi
         button->setAutoDefault(false);
         button->setMinimumWidth(96);
     }
-    connect(m_save, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { save(); }); });
+    connect(m_save, &QPushButton::clicked, this, [this] { widgets::guarded(this, [this] { save(); }); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;

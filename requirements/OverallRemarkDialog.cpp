@@ -1,7 +1,7 @@
 #include "requirements/OverallRemarkDialog.h"
 
-#include "app/ErrorBox.h"
 #include "requirements/RequirementStore.h"
+#include "widgets/ErrorBox.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,7 +33,7 @@ OverallRemarkDialog::OverallRemarkDialog(RequirementStore& store, QWidget* paren
     m_remark->setPlainText(store.overallRemark());
     m_save->setAutoDefault(false);
     m_save->setMinimumWidth(96);
-    connect(m_save, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { save(); }); });
+    connect(m_save, &QPushButton::clicked, this, [this] { widgets::guarded(this, [this] { save(); }); });
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(8);

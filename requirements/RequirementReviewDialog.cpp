@@ -1,10 +1,10 @@
 #include "requirements/RequirementReviewDialog.h"
 
-#include "app/ErrorBox.h"
-#include "requirements/ModalDialog.h"
 #include "requirements/ModifyRequirementDialog.h"
 #include "requirements/RequirementChanges.h"
 #include "requirements/RequirementLists.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ModalDialog.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -56,16 +56,16 @@ RequirementReviewDialog::RequirementReviewDialog(RequirementChanges& changes, da
     m_grid->setColumnWidth(FileColumn, 170);
     m_grid->setColumnWidth(ProductionColumn, 300);
     connect(m_grid, &QTableWidget::doubleClicked, this,
-            [this] { app::guarded(this, [this] { modifyCurrent(); }); });
+            [this] { widgets::guarded(this, [this] { modifyCurrent(); }); });
 
     for (QPushButton* button : {m_delete, m_modify}) {
         button->setAutoDefault(false);
         button->setMinimumWidth(96);
     }
     connect(m_delete, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { deleteCurrent(); }); });
+            [this] { widgets::guarded(this, [this] { deleteCurrent(); }); });
     connect(m_modify, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { modifyCurrent(); }); });
+            [this] { widgets::guarded(this, [this] { modifyCurrent(); }); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -134,7 +134,7 @@ void RequirementReviewDialog::modifyCurrent() {
         return;
     try {
         ModifyRequirementDialog dialog(m_changes, id, RequirementLists::read(m_settings), this);
-        execCentred(dialog);
+        widgets::execCentred(dialog);
     } catch (...) {
         reload(); // the row may be gone: show what is stored
         throw;

@@ -7,17 +7,11 @@
 #include "data/Schema.h"
 #include "requirements/ProductionText.h"
 
-#include <QCoreApplication>
-
 using namespace Qt::StringLiterals;
 
 namespace tarvolin::requirements {
 
 namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("tarvolin::requirements::RequirementStore", text);
-}
 
 int widthOf(const QString& column) {
     return data::Schema::textWidth(data::Schema::selection(), u"pic"_s, column).value_or(0);
@@ -36,10 +30,11 @@ void checkProductionText(const Requirement& requirement) {
     if (text.size() <= width)
         return;
     // The user never types this text: say which boxes make it up.
-    throw Error(data::FieldTooLongError::describe(u"yongtu"_s, width) + u'\n' +
-                tr("制作用途由类别、数量和尺寸连同“数量：”“尺寸：”字样组成，现在共 %1 个字符，"
-                   "请缩短类别、数量或尺寸。")
-                    .arg(text.size()));
+    throw Error(
+        data::FieldTooLongError::describe(u"yongtu"_s, width) + u'\n' +
+        RequirementStore::tr("制作用途由类别、数量和尺寸连同“数量：”“尺寸：”字样组成，现在共 %1 个字符，"
+                             "请缩短类别、数量或尺寸。")
+            .arg(text.size()));
 }
 
 void checkRequirement(const Requirement& requirement) {
@@ -61,7 +56,7 @@ RequirementRow rowAt(const data::Query& pic) {
 }
 
 QString goneMessage() {
-    return tr("这条制作要求已经不在了，可能刚被另一台电脑删除。请关闭窗口后重新打开。");
+    return RequirementStore::tr("这条制作要求已经不在了，可能刚被另一台电脑删除。请关闭窗口后重新打开。");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -31,6 +32,8 @@ struct RequirementRow {
 // The production requirements of the photos in the pic table of a selection database, and the
 // order's overall remark in its beizhu table.
 class RequirementStore {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::requirements::RequirementStore)
+
 public:
     explicit RequirementStore(data::Connection& selection);
 

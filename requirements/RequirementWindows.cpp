@@ -1,13 +1,13 @@
 #include "requirements/RequirementWindows.h"
 
-#include "app/ErrorBox.h"
 #include "browse/CustomerSession.h"
 #include "requirements/AddRequirementDialog.h"
-#include "requirements/ModalDialog.h"
 #include "requirements/OverallRemarkDialog.h"
 #include "requirements/RequirementChanges.h"
 #include "requirements/RequirementLists.h"
 #include "requirements/RequirementReviewDialog.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ModalDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,10 +29,10 @@ void addRequirements(QWidget* parent, browse::CustomerSession& session, data::Co
                      const QStringList& keysInOrder) {
     if (!session.isOpen())
         return;
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         RequirementChanges changes(session);
         AddRequirementDialog dialog(changes, keysInOrder, RequirementLists::read(settings), parent);
-        execCentred(dialog);
+        widgets::execCentred(dialog);
     });
 }
 
@@ -49,20 +49,20 @@ void reviewRequirements(QWidget* parent, browse::CustomerSession& session, data:
         QMessageBox::information(parent, QApplication::applicationDisplayName(), oneAtATimeMessage());
         return;
     }
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         RequirementChanges changes(session);
         RequirementReviewDialog dialog(changes, settings, selectedKeys.first(), parent);
-        execCentred(dialog);
+        widgets::execCentred(dialog);
     });
 }
 
 void editOverallRemark(QWidget* parent, browse::CustomerSession& session) {
     if (!session.hasPhotos())
         return;
-    app::guarded(parent, [&] {
+    widgets::guarded(parent, [&] {
         RequirementStore store(session.selection());
         OverallRemarkDialog dialog(store, parent);
-        execCentred(dialog);
+        widgets::execCentred(dialog);
     });
 }
 

@@ -1,9 +1,9 @@
 #include "settings/ListPage.h"
 
-#include "app/ErrorBox.h"
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QDataWidgetMapper>
@@ -87,13 +87,14 @@ ListPage::ListPage(data::Connection& settings, Definition definition, Texts text
     layout->addSpacing(8);
     layout->addLayout(side, 2);
 
-    connect(m_add, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { addEntry(); }); });
-    connect(m_remove, &QPushButton::clicked, this, [this] { app::guarded(this, [this] { deleteEntry(); }); });
+    connect(m_add, &QPushButton::clicked, this, [this] { widgets::guarded(this, [this] { addEntry(); }); });
+    connect(m_remove, &QPushButton::clicked, this,
+            [this] { widgets::guarded(this, [this] { deleteEntry(); }); });
     // Queued: leaving an entry may reload the model, which must not happen inside the grid's own
     // mouse or key handling.
     connect(
         m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [this] { app::guarded(this, [this] { followGrid(); }); }, Qt::QueuedConnection);
+        [this] { widgets::guarded(this, [this] { followGrid(); }); }, Qt::QueuedConnection);
 
     if (!m_model->select())
         fail(m_texts.readFailed);

@@ -1,11 +1,11 @@
 #include "settings/SettingsWindow.h"
 
-#include "app/ErrorBox.h"
 #include "data/Connection.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/SettingsStore.h"
 #include "settings/ListPage.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +31,10 @@ namespace tarvolin::settings {
 
 namespace {
 
+// lupdate takes "ListPage::Texts name{" for the body of a ListPage member and files the texts in it
+// under a wrong context; the alias keeps them under SettingsWindow.
+using PageTexts = ListPage::Texts;
+
 // Every text of the window, in one place.
 struct Texts {
     QString caption = SettingsWindow::tr("系统设置");
@@ -54,42 +58,42 @@ struct Texts {
     QString listSaveFailed = SettingsWindow::tr("无法把这一条保存到“%1”的列表。");
     QString listDeleteFailed = SettingsWindow::tr("无法从“%1”的列表删除这一条。");
 
-    ListPage::Texts category{SettingsWindow::tr("图片用途："),
-                             SettingsWindow::tr("种类设置"),
-                             SettingsWindow::tr("添 加"),
-                             SettingsWindow::tr("删 除"),
-                             gridHint,
-                             editHint,
-                             removeHint,
-                             {},
-                             pickFirst,
-                             listReadFailed.arg(categoryPage),
-                             listSaveFailed.arg(categoryPage),
-                             listDeleteFailed.arg(categoryPage)};
-    ListPage::Texts size{SettingsWindow::tr("尺寸："),
-                         SettingsWindow::tr("尺寸"),
-                         SettingsWindow::tr("增加"),
-                         SettingsWindow::tr("删除"),
-                         {},
-                         {},
-                         {},
-                         deleteQuestion,
-                         pickFirst,
-                         listReadFailed.arg(sizePage),
-                         listSaveFailed.arg(sizePage),
-                         listDeleteFailed.arg(sizePage)};
-    ListPage::Texts design{SettingsWindow::tr("设计内容："),
-                           SettingsWindow::tr("设计内容"),
-                           SettingsWindow::tr("添加"),
-                           SettingsWindow::tr("删除"),
-                           gridHint,
-                           editHint,
-                           {},
-                           deleteQuestion,
-                           pickFirst,
-                           listReadFailed.arg(designPage),
-                           listSaveFailed.arg(designPage),
-                           listDeleteFailed.arg(designPage)};
+    PageTexts category{SettingsWindow::tr("图片用途："),
+                       SettingsWindow::tr("种类设置"),
+                       SettingsWindow::tr("添 加"),
+                       SettingsWindow::tr("删 除"),
+                       gridHint,
+                       editHint,
+                       removeHint,
+                       {},
+                       pickFirst,
+                       listReadFailed.arg(categoryPage),
+                       listSaveFailed.arg(categoryPage),
+                       listDeleteFailed.arg(categoryPage)};
+    PageTexts size{SettingsWindow::tr("尺寸："),
+                   SettingsWindow::tr("尺寸"),
+                   SettingsWindow::tr("增加"),
+                   SettingsWindow::tr("删除"),
+                   {},
+                   {},
+                   {},
+                   deleteQuestion,
+                   pickFirst,
+                   listReadFailed.arg(sizePage),
+                   listSaveFailed.arg(sizePage),
+                   listDeleteFailed.arg(sizePage)};
+    PageTexts design{SettingsWindow::tr("设计内容："),
+                     SettingsWindow::tr("设计内容"),
+                     SettingsWindow::tr("添加"),
+                     SettingsWindow::tr("删除"),
+                     gridHint,
+                     editHint,
+                     {},
+                     deleteQuestion,
+                     pickFirst,
+                     listReadFailed.arg(designPage),
+                     listSaveFailed.arg(designPage),
+                     listDeleteFailed.arg(designPage)};
 
     QString studioName = SettingsWindow::tr("影楼名称：");
     QString studioTel = SettingsWindow::tr("联系电话：");
@@ -249,7 +253,7 @@ QWidget* SettingsWindow::makeStudioPage() {
 
     auto* save = makeButton(u"Button7"_s, text.save, page);
     connect(save, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { saveStudioDetails(); }); });
+            [this] { widgets::guarded(this, [this] { saveStudioDetails(); }); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
     buttonRow->addWidget(save);
@@ -275,7 +279,7 @@ QWidget* SettingsWindow::makeShufflePage() {
     m_autoShuffleBox->setObjectName(u"CheckBox2"_s);
     auto* save = makeButton(u"Button8"_s, text.save, page);
     connect(save, &QPushButton::clicked, this,
-            [this] { app::guarded(this, [this] { saveShuffleOptions(); }); });
+            [this] { widgets::guarded(this, [this] { saveShuffleOptions(); }); });
 
     // Each note sits under the option it explains, indented to the option's text.
     const int indent = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
@@ -327,7 +331,7 @@ QWidget* SettingsWindow::makeInformationPage() {
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_shufflePage && event->type() == QEvent::Show)
-        app::guarded(this, [this] { loadShuffleOptions(); });
+        widgets::guarded(this, [this] { loadShuffleOptions(); });
     if (watched == m_informationPage && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
         placeInformation();
     return QDialog::eventFilter(watched, event);

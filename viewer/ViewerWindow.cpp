@@ -1,12 +1,12 @@
 #include "viewer/ViewerWindow.h"
 
-#include "app/ErrorBox.h"
 #include "browse/CustomerSession.h"
 #include "viewer/ActualSizeView.h"
 #include "viewer/FittedView.h"
 #include "viewer/LookAheadDecoder.h"
 #include "viewer/PointerFile.h"
 #include "viewer/ShowViewer.h"
+#include "widgets/ErrorBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,7 +130,7 @@ ViewerWindow::ViewerWindow(browse::CustomerSession& session, const ViewerOptions
     qApp->installEventFilter(this);
 
     // The viewer opens even when the first photo fails.
-    app::guarded(parent, [this, startRow] { showPhoto(startRow); });
+    widgets::guarded(parent, [this, startRow] { showPhoto(startRow); });
 }
 
 ViewerWindow::~ViewerWindow() {
@@ -248,8 +248,9 @@ void ViewerWindow::createMenu() {
     m_menu->addSeparator();
     QAction* close = addItem(m_menu, "N5", m_texts.close);
 
-    connect(m_chooseAction, &QAction::triggered, this, [this] { app::guarded(this, [this] { choose(); }); });
-    connect(m_dropAction, &QAction::triggered, this, [this] { app::guarded(this, [this] { drop(); }); });
+    connect(m_chooseAction, &QAction::triggered, this,
+            [this] { widgets::guarded(this, [this] { choose(); }); });
+    connect(m_dropAction, &QAction::triggered, this, [this] { widgets::guarded(this, [this] { drop(); }); });
     connect(requirement, &QAction::triggered, this, &ViewerWindow::addRequirement);
     connect(slideShow, &QAction::triggered, this, [this] { m_slideTimer->start(); });
     connect(stopSlideShow, &QAction::triggered, this, [this] { m_slideTimer->stop(); });
@@ -387,16 +388,16 @@ void ViewerWindow::slideTick() {
     // Off while the photo changes, so ticks never overlap; on again even when showing failed.
     m_slideTimer->stop();
     const auto restart = qScopeGuard([this] { m_slideTimer->start(); });
-    app::guarded(this, [this] { showPhoto(m_index >= m_keys.size() - 1 ? 0 : m_index + 1); });
+    widgets::guarded(this, [this] { showPhoto(m_index >= m_keys.size() - 1 ? 0 : m_index + 1); });
 }
 
 void ViewerWindow::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Space:
-        app::guarded(this, [this] { next(); });
+        widgets::guarded(this, [this] { next(); });
         break;
     case Qt::Key_Backspace:
-        app::guarded(this, [this] { previous(); });
+        widgets::guarded(this, [this] { previous(); });
         break;
     case Qt::Key_Escape:
         close();
@@ -411,9 +412,9 @@ void ViewerWindow::wheelEvent(QWheelEvent* event) {
     // One photo per wheel event, whatever its size: towards the user is the next photo.
     const int delta = event->angleDelta().y();
     if (delta < 0)
-        app::guarded(this, [this] { next(); });
+        widgets::guarded(this, [this] { next(); });
     else if (delta > 0)
-        app::guarded(this, [this] { previous(); });
+        widgets::guarded(this, [this] { previous(); });
     event->accept();
 }
 
@@ -602,7 +603,7 @@ void ViewerWindow::showPanel() {
     m_panel->show();
     m_panel->raise();
     setPointer(Pointer::Panel);
-    app::guarded(this, [this] { fetchComment(); });
+    widgets::guarded(this, [this] { fetchComment(); });
 }
 
 void ViewerWindow::hidePanel() {
@@ -618,7 +619,7 @@ void ViewerWindow::fetchComment() {
 
 void ViewerWindow::saveComment() {
     // On a database error the panel stays open with the text.
-    app::guarded(this, [this] {
+    widgets::guarded(this, [this] {
         m_comment.save(currentName(), m_commentBox->toPlainText());
         m_commentBox->setPlainText(m_comment.text());
         hidePanel();

@@ -1,6 +1,6 @@
 // Build step: lays out the database files of the program folder from the schema code.
 #include "data/DatabaseFiles.h"
-#include "data/Error.h"
+#include "platform/Error.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,18 +1,18 @@
 // The main window as a user meets it, driven offscreen through its named controls.
 #include "TestSupport.h"
-#include "app/ErrorBox.h"
 #include "app/MainWindow.h"
 #include "browse/CustomerSession.h"
 #include "browse/FolderTree.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
 #include "data/Connection.h"
-#include "data/Error.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
 #include "data/SelectionStore.h"
 #include "data/SettingsStore.h"
+#include "platform/Error.h"
 #include "platform/GlobalHotKey.h"
+#include "widgets/ErrorBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -283,7 +283,7 @@ void MainWindowTest::errorsReachTheStandardErrorBox() {
         box->accept();
     });
     bool after = false;
-    app::guarded(nullptr, [] { throw Error(u"磁盘已满"_s); });
+    widgets::guarded(nullptr, [] { throw Error(u"磁盘已满"_s); });
     after = true;
     QVERIFY(after);
     QCOMPARE(seenTitle, u"Tarvolin 4.0"_s);

@@ -5,7 +5,7 @@
 #include "browse/CustomerSession.h"
 #include "data/Command.h"
 #include "data/Connection.h"
-#include "data/Error.h"
+#include "platform/Error.h"
 #include "data/ProgramFolder.h"
 #include "data/SelectionDatabase.h"
 #include "data/SelectionStore.h"

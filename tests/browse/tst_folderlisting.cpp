@@ -3,9 +3,9 @@
 #include "TestSupport.h"
 #include "browse/FolderListing.h"
 #include "data/Connection.h"
-#include "data/Error.h"
 #include "data/ProgramFolder.h"
 #include "data/SelectionDatabase.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Undo and redo of changes to the choices restore the rows exactly.
 #include "TestSupport.h"
 #include "data/Connection.h"
-#include "data/Error.h"
 #include "data/PicUndoCommand.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
 #include "data/SelectionStore.h"
+#include "platform/Error.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,11 +2,11 @@
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 #include "data/Connection.h"
-#include "data/Error.h"
 #include "data/JetDatabaseError.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
 #include "data/SelectionDatabase.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>

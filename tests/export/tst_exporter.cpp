@@ -2,12 +2,12 @@
 // stops on a failure.
 #include "ExportFixture.h"
 #include "ReadOnlyFolder.h"
-#include "data/Error.h"
 #include "data/Query.h"
 #include "export/ExportJob.h"
 #include "export/ExportStore.h"
 #include "export/Exporter.h"
 #include "export/FolderNames.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // One photo copied into place: byte for byte, with progress, never half-written under its name.
 #include "ExportFixture.h"
-#include "data/Error.h"
 #include "export/PhotoCopy.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>

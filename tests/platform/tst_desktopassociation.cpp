@@ -1,6 +1,6 @@
 #include "ReadOnlyFolder.h"
-#include "data/Error.h"
 #include "platform/DesktopAssociation.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>

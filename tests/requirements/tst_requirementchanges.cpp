@@ -2,10 +2,10 @@
 #include "TestSupport.h"
 #include "browse/CustomerSession.h"
 #include "data/Connection.h"
-#include "data/Error.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
 #include "data/SelectionStore.h"
+#include "platform/Error.h"
 #include "requirements/RequirementChanges.h"
 
 #include <QFile>

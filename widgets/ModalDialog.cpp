@@ -1,10 +1,10 @@
-#include "requirements/ModalDialog.h"
+#include "widgets/ModalDialog.h"
 
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace tarvolin::requirements {
+namespace tarvolin::widgets {
 
 int execCentred(QDialog& dialog) {
     const QWidget* anchor = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
@@ -17,4 +17,4 @@ int execCentred(QDialog& dialog) {
     return dialog.exec();
 }
 
-} // namespace tarvolin::requirements
+} // namespace tarvolin::widgets

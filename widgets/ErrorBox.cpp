@@ -1,11 +1,11 @@
-#include "app/ErrorBox.h"
+#include "widgets/ErrorBox.h"
 
-#include "data/Error.h"
+#include "platform/Error.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-namespace tarvolin::app {
+namespace tarvolin::widgets {
 
 void showErrorBox(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok,
@@ -20,4 +20,4 @@ QString messageOf(const std::exception& error) {
     return QString::fromLocal8Bit(error.what());
 }
 
-} // namespace tarvolin::app
+} // namespace tarvolin::widgets

@@ -2,9 +2,9 @@
 
 class QDialog;
 
-namespace tarvolin::requirements {
+namespace tarvolin::widgets {
 
 // Shows a dialog modally in the middle of its screen, where the counter staff expect it.
 int execCentred(QDialog& dialog);
 
-} // namespace tarvolin::requirements
+} // namespace tarvolin::widgets

@@ -1,4 +1,4 @@
-#include "data/Error.h"
+#include "platform/Error.h"
 
 namespace tarvolin {
 

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace tarvolin::app {
+namespace tarvolin::widgets {
 
 // The standard error box: stop icon, the application's title, the error's message, one OK.
 void showErrorBox(QWidget* parent, const QString& message);
@@ -24,4 +24,4 @@ template <typename Handler> void guarded(QWidget* parent, Handler&& handler) {
     }
 }
 
-} // namespace tarvolin::app
+} // namespace tarvolin::widgets
