@@ -39,16 +39,9 @@ void CustomerSession::clearCustomer() {
     m_dataVersion = -1;
 }
 
-void CustomerSession::close() {
-    clearCustomer();
-    emit customerChanged();
-    emit marksChanged();
-}
-
 CustomerSession::LoadResult CustomerSession::load(const QString& folder, bool shuffle) {
     clearCustomer();
-    // Whatever happens below, the views drop the previous customer now.
-    emit customerChanged();
+    // Whatever happens below, the views drop the previous customer's marks now.
     emit marksChanged();
 
     const QString clean = QDir::cleanPath(folder);
@@ -65,15 +58,15 @@ CustomerSession::LoadResult CustomerSession::load(const QString& folder, bool sh
         data::SelectionDatabase::open(m_selection, clean, m_templatePath);
         m_files = std::move(files);
         m_gridOrder = shuffle ? FolderListing::shuffled(m_files) : m_files;
-        refreshMarks();
+        // The version first: a commit between the two reads then shows at the next poll.
         m_dataVersion = m_store.externalChangeCounter();
+        refreshMarks();
     } catch (...) {
         clearCustomer();
         emit marksChanged();
         throw;
     }
     m_foreignPoll.start();
-    emit customerChanged();
     return result;
 }
 

@@ -43,8 +43,6 @@ public:
     // (or created) and its photos put in grid order, shuffled when asked. Throws Error; after a
     // failure no customer is loaded.
     LoadResult load(const QString& folder, bool shuffle);
-    // Forgets the current customer.
-    void close();
 
     struct ViewResult {
         bool shown = false;            // the view has photos; the mode is now the view's
@@ -106,10 +104,8 @@ public:
     void drop(const QStringList& photoKeys);
 
 signals:
-    // The marks of some photos changed (own write, undo, redo or another counter).
+    // The marks of some photos changed (own write, undo, redo, another counter or another customer).
     void marksChanged();
-    // Another customer was loaded or the current one closed.
-    void customerChanged();
 
 private:
     void clearCustomer();

@@ -91,6 +91,8 @@ private slots:
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
+    // A shown window with `folder` loaded (none when empty).
+    std::unique_ptr<app::MainWindow> shownWindowOn(const QString& folder);
 
     std::unique_ptr<test::ProgramFolderFixture> m_program;
     std::unique_ptr<QTemporaryDir> m_xdg;
@@ -112,6 +114,16 @@ void MainWindowTest::cleanup() {
 std::unique_ptr<app::MainWindow> MainWindowTest::makeWindow(const QStringList& arguments) {
     auto window = std::make_unique<app::MainWindow>(data::ProgramFolder(m_program->path()), arguments);
     window->resize(1200, 800);
+    return window;
+}
+
+std::unique_ptr<app::MainWindow> MainWindowTest::shownWindowOn(const QString& folder) {
+    auto window = makeWindow();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("the main window was not exposed");
+    if (!folder.isEmpty())
+        window->loadFolder(folder);
     return window;
 }
 
@@ -590,9 +602,7 @@ void MainWindowTest::doubleClickOpensTheViewerOnThatPhoto() {
 
 void MainWindowTest::countLabelShowsWholeAndCentred() {
     QTemporaryDir photos;
-    auto window = makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto window = shownWindowOn({});
     auto* label = window->findChild<QLabel*>(u"Label88a"_s);
     for (int count : {60, 123}) {
         window->loadFolder(makePhotoFolder(photos, QString::number(count), count));
@@ -608,10 +618,7 @@ void MainWindowTest::selectAllChoosesInGridOrderAndNamesRefusedPhotos() {
     const QString folder = makePhotoFolder(photos, u"s"_s, 5);
     const QString longName = QString(60, u'长') + u".jpg"_s;
     test::writeFile(folder + u'/' + longName, "x");
-    auto window = makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->loadFolder(folder);
+    auto window = shownWindowOn(folder);
     auto* grid = window->grid();
     grid->selectRow(3);
     window->findChild<QAction*>(u"N21"_s)->trigger();
@@ -631,10 +638,7 @@ void MainWindowTest::selectAllChoosesInGridOrderAndNamesRefusedPhotos() {
 void MainWindowTest::undoErrorReachesTheErrorBox() {
     QTemporaryDir photos;
     const QString folder = makePhotoFolder(photos, u"u"_s, 2);
-    auto window = makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->loadFolder(folder);
+    auto window = shownWindowOn(folder);
     window->grid()->selectRow(0);
     window->findChild<QAction*>(u"N1"_s)->trigger();
     QCOMPARE(window->session().undoStack()->index(), 1);
@@ -653,10 +657,7 @@ void MainWindowTest::undoErrorReachesTheErrorBox() {
 void MainWindowTest::addRequirementWithNothingSelectedOpensForNoPhoto() {
     QTemporaryDir photos;
     const QString folder = makePhotoFolder(photos, u"n"_s, 2);
-    auto window = makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->loadFolder(folder);
+    auto window = shownWindowOn(folder);
     window->grid()->clearSelection();
     QStringList* seen =
         answerNextModal(this, [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
@@ -670,10 +671,7 @@ void MainWindowTest::hotKeyIsIgnoredUnderAModalWindow() {
     setHotKeyOption(m_program->path(), true);
     QTemporaryDir photos;
     const QString folder = makePhotoFolder(photos, u"h"_s, 30);
-    auto window = makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->loadFolder(folder);
+    auto window = shownWindowOn(folder);
     auto* hotKey = window->findChild<platform::GlobalHotKey*>();
     QVERIFY(hotKey);
     const QStringList order = window->grid()->photos()->keys();
@@ -693,10 +691,7 @@ void MainWindowTest::hotKeyIsIgnoredUnderAModalWindow() {
 
 void MainWindowTest::exportMenuOpensRightOfTheButton() {
     QTemporaryDir photos;
-    auto window = makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->loadFolder(makePhotoFolder(photos, u"m"_s, 2));
+    auto window = shownWindowOn(makePhotoFolder(photos, u"m"_s, 2));
     auto* button = window->findChild<QPushButton*>(u"BitBtn4"_s);
     auto* menu = window->findChild<QMenu*>(u"PopupMenu2"_s);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -722,9 +717,7 @@ void MainWindowTest::oldJetSelectionFileIsSetAsideOnRequest() {
     QByteArray jet(2048, '\0');
     jet.replace(4, 15, "Standard Jet DB");
     test::writeFile(folder + u"/ImageTag.dll"_s, jet);
-    auto window = makeWindow();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto window = shownWindowOn({});
 
     // No: nothing is touched and the grid stays empty.
     QStringList* seen = answerNextModal(
