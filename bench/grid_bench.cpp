@@ -2,10 +2,14 @@
 // while scrolling, and the resident memory after scrolling through everything.
 //
 //   grid_bench [--photos-for-scroll N] [--photos-for-fill N] [--letterboxed] [--folder PATH]
+//   grid_bench --make-folder PATH [--photos-for-scroll N] [--letterboxed]
 //
 // With --folder the scrolling runs on that customer folder (a folder on a slow share, say) instead
 // of a generated one; it also counts the database reads of the scroll and times how long another
-// counter's choice takes to show.
+// counter's choice takes to show. --make-folder writes such a customer folder of generated photos
+// and stops, e.g. to be mounted through a slow share:
+//   grid_bench --make-folder /tmp/src/13900000000-test && slow-share /tmp/src /mnt/share --delay-ms 2
+//   grid_bench --folder /mnt/share/13900000000-test
 #include "browse/CustomerSession.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
@@ -22,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
@@ -173,7 +178,9 @@ int main(int argc, char* argv[]) {
     QCommandLineOption fillCount(u"photos-for-fill"_s, u"photos in the big folder"_s, u"n"_s, u"10000"_s);
     QCommandLineOption letterboxed(u"letterboxed"_s, u"EXIF thumbnails letterboxed 160x120 (full decodes)"_s);
     QCommandLineOption folderOption(u"folder"_s, u"customer folder to scroll (e.g. on a share)"_s, u"path"_s);
-    parser.addOptions({scrollCount, fillCount, letterboxed, folderOption});
+    QCommandLineOption makeFolderOption(u"make-folder"_s,
+                                        u"write a customer folder of generated photos and stop"_s, u"path"_s);
+    parser.addOptions({scrollCount, fillCount, letterboxed, folderOption, makeFolderOption});
     parser.addHelpOption();
     parser.process(app);
 
@@ -186,10 +193,18 @@ int main(int argc, char* argv[]) {
     std::printf("generating a 24-MP camera-like photo (%s EXIF thumbnail)...\n",
                 parser.isSet(letterboxed) ? "letterboxed" : "usable");
     const QByteArray photo = cameraPhoto(parser.isSet(letterboxed));
+    if (parser.isSet(makeFolderOption)) {
+        const QFileInfo target(parser.value(makeFolderOption));
+        makeFolder(target.absolutePath(), target.fileName(), parser.value(scrollCount).toInt(), photo);
+        std::printf("wrote %s photos into %s\n", qPrintable(parser.value(scrollCount)),
+                    qPrintable(target.absoluteFilePath()));
+        return 0;
+    }
     const QString big = makeFolder(work.path(), u"big"_s, parser.value(fillCount).toInt(), photo);
-    const QString scrolled = parser.isSet(folderOption)
-                                 ? parser.value(folderOption)
-                                 : makeFolder(work.path(), u"scrolled"_s, parser.value(scrollCount).toInt(), photo);
+    const QString scrolled =
+        parser.isSet(folderOption)
+            ? parser.value(folderOption)
+            : makeFolder(work.path(), u"scrolled"_s, parser.value(scrollCount).toInt(), photo);
 
     browse::CustomerSession customer(templatePath);
     browse::ThumbnailGrid grid;
@@ -225,7 +240,8 @@ int main(int argc, char* argv[]) {
                 "longest scroll step on the GUI thread", scroll.longestTickCpuMs);
     std::printf("%-58s %8.3f     (goal 0; %lld data-version checks in %.1f s, one per %d ms)\n",
                 "database reads of marks per scroll step", double(markReads) / std::max(1, scroll.steps),
-                static_cast<long long>(versionChecks), scroll.seconds, browse::CustomerSession::ForeignChangePollMs);
+                static_cast<long long>(versionChecks), scroll.seconds,
+                browse::CustomerSession::ForeignChangePollMs);
 
     // Another counter chooses a photo on screen while this one scrolls on.
     {
