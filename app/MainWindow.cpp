@@ -118,8 +118,8 @@ void MainWindow::createUndoActions() {
     redo->setEnabled(stack->canRedo());
     connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
     connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
-    connect(undo, &QAction::triggered, this, [this, stack] { guarded(this, [stack] { stack->undo(); }); });
-    connect(redo, &QAction::triggered, this, [this, stack] { guarded(this, [stack] { stack->redo(); }); });
+    connect(undo, &QAction::triggered, this, [this] { guarded(this, [this] { m_session->undo(); }); });
+    connect(redo, &QAction::triggered, this, [this] { guarded(this, [this] { m_session->redo(); }); });
     for (QAction* action : {undo, redo}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);

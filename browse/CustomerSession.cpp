@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QUndoStack>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -192,7 +193,27 @@ void CustomerSession::applyChange(const QStringList& photoKeys, const QString& t
     if (!isOpen())
         throw Error(
             tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
-    data::PicUndoCommand::apply(*m_undo, m_store, photoKeys, text, change, [this] { refreshMarks(); });
+    data::PicUndoCommand::apply(
+        *m_undo, m_store, photoKeys, text, change, [this] { refreshMarks(); },
+        [this](const QString& message) { m_conflict = message; });
+}
+
+void CustomerSession::step(bool undoing) {
+    m_conflict.clear();
+    if (undoing)
+        m_undo->undo();
+    else
+        m_undo->redo();
+    if (!m_conflict.isEmpty())
+        throw Error(std::exchange(m_conflict, QString()));
+}
+
+void CustomerSession::undo() {
+    step(true);
+}
+
+void CustomerSession::redo() {
+    step(false);
 }
 
 QList<CustomerSession::Refusal> CustomerSession::choose(const QStringList& photoKeys) {

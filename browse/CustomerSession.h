@@ -91,6 +91,10 @@ public:
     // Runs `change` on the selection database in one transaction as one undo step over the rows of
     // `photoKeys`, then refreshes the marks. An error leaves the rows and the stack as they were.
     void applyChange(const QStringList& photoKeys, const QString& text, const std::function<void()>& change);
+    // Undo and redo of the last step. A step whose photos another counter changed since is refused,
+    // leaves the stack, and throws Error with a message that says so.
+    void undo();
+    void redo();
 
     struct Refusal {
         QString photoKey;
@@ -110,6 +114,7 @@ signals:
 private:
     void clearCustomer();
     void relist(bool shuffle);
+    void step(bool undoing);
 
     QString m_templatePath;
     data::Connection m_selection;
@@ -121,6 +126,7 @@ private:
     ViewMode m_viewMode = ViewMode::All;
     QHash<QString, data::PhotoMark> m_marks; // by folded key
     qint64 m_dataVersion = -1;
+    QString m_conflict; // of the step just undone or redone
     qint64 m_markReads = 0;
     qint64 m_versionChecks = 0;
     QTimer m_foreignPoll;

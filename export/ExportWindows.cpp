@@ -1,6 +1,7 @@
 #include "export/ExportWindows.h"
 
 #include "browse/CustomerSession.h"
+#include "browse/FolderListing.h"
 #include "export/DesktopOpen.h"
 #include "export/ExportStore.h"
 #include "export/ExportWindow.h"
@@ -58,8 +59,10 @@ void exportChosenPhotos(QWidget* parent, ExportContext& context) {
             QMessageBox::information(parent, QApplication::applicationDisplayName(), nothingChosen());
             return;
         }
-        // Rows of photos whose files have gone are not exported; their removal can be undone.
-        const QStringList vanished = store.vanishedKeys(context.session.files());
+        // Rows of photos whose files have gone are not exported; their removal can be undone. The
+        // folder is listed now: another counter may have chosen a photo copied in since our load.
+        const QStringList vanished =
+            store.vanishedKeys(browse::FolderListing::photoNames(context.session.folder()));
         if (!vanished.isEmpty())
             context.session.applyChange(vanished, removeVanishedStep(),
                                         [&store, &vanished] { store.removeKeys(vanished); });

@@ -5,10 +5,10 @@
 #include "browse/CustomerSession.h"
 #include "data/Command.h"
 #include "data/Connection.h"
-#include "platform/Error.h"
 #include "data/ProgramFolder.h"
 #include "data/SelectionDatabase.h"
 #include "data/SelectionStore.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +37,7 @@ private slots:
     void marksFollowAnotherCountersCommit();
     void overLongNamesAreRefusedAndTheOthersChosen();
     void fullViewKeepsTheUndoSteps();
+    void undoAndRedoNeverOverwriteAnotherCounter();
 
 private:
     std::unique_ptr<test::ProgramFolderFixture> m_program;
@@ -259,6 +260,48 @@ void CustomerSessionTest::fullViewKeepsTheUndoSteps() {
     QCOMPARE(m_customer->undoStack()->count(), 1);
     m_customer->undoStack()->undo();
     QVERIFY(!m_customer->isChosen(u"IMG_01.jpg"_s));
+}
+
+void CustomerSessionTest::undoAndRedoNeverOverwriteAnotherCounter() {
+    QUndoStack& stack = *m_customer->undoStack();
+    m_customer->choose({u"IMG_01.jpg"_s});
+    m_customer->choose({u"IMG_10.jpg"_s});
+    data::Connection other;
+    other.open(m_customer->selection().filePath());
+    // The other counter adds a requirement to the photo this one chose last.
+    data::Command(
+        other, u"update pic set dalei='放大', yongtu='放大  数量：1  尺寸：8寸' where fname='IMG_10.jpg'"_s)
+        .execute();
+    const auto theirs = test::rowsOf(other, u"select * from pic where fname='IMG_10.jpg'"_s);
+
+    try {
+        m_customer->undo();
+        QFAIL("the undo step went through over the other counter's change");
+    } catch (const Error& error) {
+        QVERIFY2(error.message().contains(u"IMG_10.jpg"_s) && error.message().contains(u"另一台"_s),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(test::rowsOf(other, u"select * from pic where fname='IMG_10.jpg'"_s), theirs);
+    // The refused step has left the stack; the one before it still undoes.
+    QCOMPARE(stack.count(), 1);
+    QVERIFY(!stack.canRedo());
+    m_customer->undo();
+    QVERIFY(!m_store->isChosen(u"IMG_01.jpg"_s));
+    QCOMPARE(test::rowsOf(other, u"select * from pic where fname='IMG_10.jpg'"_s), theirs);
+
+    // Redo: this counter's dropped choice comes back only while nobody chose the photo meanwhile.
+    m_customer->choose({u"IMG_05.jpg"_s});
+    m_customer->undo();
+    data::SelectionStore(other).choose(u"IMG_05.jpg"_s);
+    data::Command(other, u"update pic set dalei='相册' where fname='IMG_05.jpg'"_s).execute();
+    QVERIFY_THROWS_EXCEPTION(Error, m_customer->redo());
+    QCOMPARE(m_store->markOf(u"IMG_05.jpg"_s).caption, u"相册"_s);
+    QVERIFY(!stack.canRedo());
+    // The stack goes on working.
+    QCOMPARE(stack.count(), 0);
+    m_customer->choose({u"IMG_07.jpg"_s});
+    m_customer->undo();
+    QVERIFY(!m_store->isChosen(u"IMG_07.jpg"_s));
 }
 
 QTEST_GUILESS_MAIN(CustomerSessionTest)

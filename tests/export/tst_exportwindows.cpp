@@ -143,6 +143,7 @@ private slots:
 
     void nothingChosenSaysSo();
     void exportThroughTheDialogAndTheWindow();
+    void cleanupListsTheFolderAnew();
     void everythingShowsAtTheOpeningSize();
     void okNeedsAFolderThatTakesFiles_data();
     void okNeedsAFolderThatTakesFiles();
@@ -209,6 +210,26 @@ void ExportWindowsTest::nothingChosenSaysSo() {
     QVERIFY(script.boxes().first().endsWith(u"|没有选中的文件。"_s));
     QCOMPARE(script.unexpected(), QStringList());
     QCOMPARE(m_reloads, 0);
+}
+
+void ExportWindowsTest::cleanupListsTheFolderAnew() {
+    m_fixture->addOrder();
+    m_fixture->addRow(u"deleted-outside.jpg"_s, u"放大  数量：1  尺寸：24寸"_s);
+    // Copied in after this counter listed the folder, and chosen at another counter: it stays.
+    QVERIFY(
+        QFile::copy(m_fixture->photo(m_folder->files().first()), m_fixture->photo(u"copied-later.jpg"_s)));
+    m_fixture->addRow(u"copied-later.jpg"_s, u"放大  数量：1  尺寸：24寸"_s);
+
+    Script script;
+    script.whenWindow(u"TFormDaoChushezhi"_s,
+                      [](QWidget* dialog) { qobject_cast<QDialog*>(dialog)->reject(); });
+    exportChosenPhotos(nullptr, *m_context);
+    QCOMPARE(script.unexpected(), QStringList());
+    auto rowsOf = [this](const QString& key) {
+        return test::rowsOf(m_fixture->selection(), u"select * from pic where fname='%1'"_s.arg(key)).size();
+    };
+    QCOMPARE(rowsOf(u"deleted-outside.jpg"_s), 0);
+    QCOMPARE(rowsOf(u"copied-later.jpg"_s), 1);
 }
 
 void ExportWindowsTest::exportThroughTheDialogAndTheWindow() {
