@@ -114,9 +114,12 @@ void Connection::runTransactionStatement(const QString& sql, const QString& cont
 }
 
 // Nested transactions become savepoints, so a store's own transaction can sit inside a larger
-// change that must land as one.
+// change that must land as one. The outer one takes the write lock at once: a deferred transaction
+// that read first fails without waiting when another counter writes in between, where this one
+// waits its busy timeout for the other counter to finish.
 void Connection::beginTransaction() {
-    runTransactionStatement(m_transactionDepth == 0 ? u"BEGIN"_s : u"SAVEPOINT t%1"_s.arg(m_transactionDepth),
+    runTransactionStatement(m_transactionDepth == 0 ? u"BEGIN IMMEDIATE"_s
+                                                    : u"SAVEPOINT t%1"_s.arg(m_transactionDepth),
                             tr("无法在“%1”中开始事务。"));
     ++m_transactionDepth;
 }

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -27,6 +29,7 @@ private slots:
     void openFailureNamesTheFile();
     void switchToAnotherFile();
     void transactionRollsBackUnlessCommitted();
+    void writeWaitsForAnotherCountersTransaction();
 
 private:
     QString copyOfTemplate(const QString& name);
@@ -94,6 +97,44 @@ void ConnectionTest::lockedFileGivesClearError() {
     QVERIFY(lock.exec(u"COMMIT"_s));
     // The lock is gone: the same connection goes on working.
     QCOMPARE(picRows(waiter), 0);
+}
+
+void ConnectionTest::writeWaitsForAnotherCountersTransaction() {
+    // Another program holds a write transaction for a moment, as another counter's save does.
+    const QString python = QStandardPaths::findExecutable(u"python3"_s);
+    if (python.isEmpty())
+        QSKIP("python3 is needed to hold a lock from another process");
+    const QString file = copyOfTemplate(u"busy.dll"_s);
+    Connection db(file);
+    QCOMPARE(picRows(db), 0);
+
+    QProcess other;
+    other.start(python, {u"-c"_s, uR"py(import sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("BEGIN IMMEDIATE")
+c.execute("insert into pic(fname) values('theirs.jpg')")
+print("locked", flush=True)
+time.sleep(0.6)
+c.execute("COMMIT")
+)py"_s,
+                         file});
+    QVERIFY(other.waitForReadyRead(5000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("locked"));
+
+    // Read, then write, in one transaction: it waits for the other one instead of failing.
+    {
+        Transaction transaction(db);
+        QCOMPARE(picRows(db), 1);
+        Query rows(db, u"select * from pic"_s);
+        rows.open();
+        rows.append();
+        rows.setText(u"fname"_s, u"ours.jpg"_s);
+        rows.post();
+        transaction.commit();
+    }
+    QVERIFY(other.waitForFinished(5000));
+    QCOMPARE(other.exitCode(), 0);
+    QCOMPARE(picRows(db), 2);
 }
 
 void ConnectionTest::openFailureNamesTheFile_data() {
