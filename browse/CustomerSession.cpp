@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QUndoStack>
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -175,15 +176,19 @@ bool CustomerSession::checkForeignChanges() {
     if (!isOpen())
         return false;
     try {
+        const data::ShortBusyWait shortWait(m_selection, PollBusyWaitMs);
         ++m_versionChecks;
         const qint64 version = m_store.externalChangeCounter();
-        if (version == m_dataVersion)
-            return false;
+        const bool changed = version != m_dataVersion;
+        if (changed)
+            refreshMarks();
+        // Only now: a refresh that failed is tried again at the next poll.
         m_dataVersion = version;
-        refreshMarks();
-        return true;
+        m_foreignPoll.setInterval(ForeignChangePollMs);
+        return changed;
     } catch (const std::exception&) {
-        // The share may be away for a moment; the next tick tries again.
+        // Another counter holds the file, or the share is away for a moment.
+        m_foreignPoll.setInterval(std::min(m_foreignPoll.interval() * 2, LongestPollMs));
         return false;
     }
 }

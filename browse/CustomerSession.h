@@ -29,6 +29,10 @@ class CustomerSession : public QObject {
 public:
     // Another counter's change shows within a second.
     static constexpr int ForeignChangePollMs = 500;
+    // A poll waits this long at most for a file another counter holds, then tries again later,
+    // less often while the file stays busy.
+    static constexpr int PollBusyWaitMs = 20;
+    static constexpr int LongestPollMs = 4000;
 
     explicit CustomerSession(const QString& templatePath, QObject* parent = nullptr);
     ~CustomerSession() override;
@@ -81,7 +85,8 @@ public:
     // Reads every mark again (one statement) and tells the views when any differs.
     void refreshMarks();
     // One data-version query; refreshes the marks when another connection has committed since.
-    // Returns whether it did. A database that cannot be reached is tried again next time.
+    // Returns whether it did. A database that is busy or cannot be reached is tried again later,
+    // without waiting for it.
     bool checkForeignChanges();
     // Statements this session has run to read marks and data versions, for measuring that painting
     // and scrolling cost none.

@@ -166,4 +166,16 @@ void Transaction::commit() {
     m_done = true;
 }
 
+ShortBusyWait::ShortBusyWait(Connection& connection, int ms)
+    : m_connection(connection) {
+    // A pragma on the open connection: no file access, so it cannot fail for a busy file.
+    QSqlQuery(m_connection.database()).exec(u"PRAGMA busy_timeout=%1"_s.arg(ms));
+}
+
+ShortBusyWait::~ShortBusyWait() {
+    if (m_connection.isOpen())
+        QSqlQuery(m_connection.database())
+            .exec(u"PRAGMA busy_timeout=%1"_s.arg(m_connection.busyTimeoutMs()));
+}
+
 } // namespace tarvolin::data

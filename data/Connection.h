@@ -59,6 +59,19 @@ private:
     int m_transactionDepth = 0;
 };
 
+// Lets the connection wait at most `ms` for a busy file while it lives, then the usual timeout
+// again: work on the window's thread that can be tried later must not hold the window.
+class ShortBusyWait {
+public:
+    ShortBusyWait(Connection& connection, int ms);
+    ~ShortBusyWait();
+    ShortBusyWait(const ShortBusyWait&) = delete;
+    ShortBusyWait& operator=(const ShortBusyWait&) = delete;
+
+private:
+    Connection& m_connection;
+};
+
 // Rolls back unless committed, so an exception between the writes of one save leaves nothing.
 class Transaction {
 public:

@@ -11,8 +11,10 @@
 #include "platform/Error.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -38,6 +40,7 @@ private slots:
     void overLongNamesAreRefusedAndTheOthersChosen();
     void fullViewKeepsTheUndoSteps();
     void undoAndRedoNeverOverwriteAnotherCounter();
+    void pollingNeverWaitsForABusyFile();
 
 private:
     std::unique_ptr<test::ProgramFolderFixture> m_program;
@@ -302,6 +305,29 @@ void CustomerSessionTest::undoAndRedoNeverOverwriteAnotherCounter() {
     m_customer->choose({u"IMG_07.jpg"_s});
     m_customer->undo();
     QVERIFY(!m_store->isChosen(u"IMG_07.jpg"_s));
+}
+
+void CustomerSessionTest::pollingNeverWaitsForABusyFile() {
+    data::Connection other;
+    other.open(m_customer->selection().filePath());
+    data::SelectionStore(other).choose(u"IMG_03.jpg"_s);
+    QSqlQuery lock(other.database());
+    QVERIFY(lock.exec(u"BEGIN EXCLUSIVE"_s));
+    QElapsedTimer clock;
+    clock.start();
+    // The commit before the lock is not seen yet, and the poll gives up at once rather than wait
+    // the connection's busy timeout of seconds.
+    QVERIFY(!m_customer->checkForeignChanges());
+    QVERIFY2(clock.elapsed() < data::Connection::DefaultBusyTimeoutMs / 2,
+             qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!m_customer->isChosen(u"IMG_03.jpg"_s));
+    QVERIFY(lock.exec(u"COMMIT"_s));
+    QVERIFY(m_customer->checkForeignChanges());
+    QVERIFY(m_customer->isChosen(u"IMG_03.jpg"_s));
+    // The normal wait is back for the session's own writes.
+    QCOMPARE(
+        test::rowsOf(m_customer->selection(), u"PRAGMA busy_timeout"_s).value(0).value(u"timeout"_s).toInt(),
+        data::Connection::DefaultBusyTimeoutMs);
 }
 
 QTEST_GUILESS_MAIN(CustomerSessionTest)
