@@ -17,7 +17,7 @@ namespace tarvolin::data {
 // them is never overwritten. Such a step is refused and leaves the stack (it can never apply
 // again), and `conflict` is told which photos another counter changed.
 class PicUndoCommand : public QUndoCommand {
-    Q_DECLARE_TR_FUNCTIONS(PicUndoCommand)
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::data::PicUndoCommand)
 public:
     using Refresh = std::function<void()>;
     using Conflict = std::function<void(const QString& message)>;

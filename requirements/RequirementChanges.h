@@ -15,7 +15,7 @@ namespace tarvolin::requirements {
 // The changes the requirement dialogs make to pic, each one undo step of the customer session:
 // a customer's requirements are the studio's order, one wrong click must not cost them.
 class RequirementChanges {
-    Q_DECLARE_TR_FUNCTIONS(RequirementChanges)
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::requirements::RequirementChanges)
 public:
     explicit RequirementChanges(browse::CustomerSession& session);
 
