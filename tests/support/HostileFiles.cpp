@@ -1,11 +1,17 @@
 #include "HostileFiles.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -103,6 +109,32 @@ std::optional<QByteArray> runWithMemoryCap(qint64 bytes, const std::function<QBy
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return result;
+}
+
+void makePipe(const QString& path) {
+    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        qFatal("cannot make a pipe at %s", qPrintable(path));
+}
+
+std::optional<QByteArray> runUnlessBlocked(const std::function<QByteArray()>& work, const QString& pipe) {
+    using namespace std::chrono_literals;
+    auto result = std::make_shared<std::promise<QByteArray>>();
+    std::future<QByteArray> done = result->get_future();
+    std::thread worker([work, result] { result->set_value(work()); });
+    if (done.wait_for(5s) == std::future_status::ready) {
+        worker.join();
+        return done.get();
+    }
+    for (int attempt = 0; attempt < 100 && done.wait_for(50ms) != std::future_status::ready; ++attempt) {
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    if (done.wait_for(0s) == std::future_status::ready)
+        worker.join();
+    else
+        worker.detach();
+    return std::nullopt;
 }
 
 } // namespace tarvolin::test

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <QString>
 #include <functional>
 #include <optional>
 
@@ -16,5 +17,13 @@ QByteArray progressiveJpegClaiming(const QSize& claimed);
 // minute. libjpeg-turbo's own cap (JPEGMEM) makes an oversized decode fail instead of allocating;
 // outside ASan, whose shadow memory takes terabytes of address space, the address space is capped too.
 std::optional<QByteArray> runWithMemoryCap(qint64 bytes, const std::function<QByteArray()>& work);
+
+// Makes a pipe at `path`, for reads that would wait for a writer.
+void makePipe(const QString& path);
+
+// Runs `work` on a thread of its own and returns what it returned, or nullopt when it has not ended
+// within five seconds. A reader then blocked on the pipe `pipe` is released by a writer that opens and
+// closes it, so that the test still ends.
+std::optional<QByteArray> runUnlessBlocked(const std::function<QByteArray()>& work, const QString& pipe);
 
 } // namespace tarvolin::test
