@@ -3,7 +3,6 @@
 #include "browse/JpegDecoder.h"
 #include "browse/JpegHead.h"
 #include "browse/ThumbnailGeometry.h"
-#include "platform/RegularFile.h"
 #include "viewer/PixelBufferPool.h"
 
 #include <QFile>
@@ -28,21 +27,6 @@ PhotoImage failed(Failure failure) {
     return photo;
 }
 
-// A pipe or a device under a photo's name could block the reader for ever, or never end.
-Failure openPhoto(QFile& file, QIODevice::OpenMode mode) {
-    switch (platform::openRegularFile(file, mode)) {
-    case platform::OpenFailure::None:
-        return Failure::None;
-    case platform::OpenFailure::Missing:
-        return Failure::Missing;
-    case platform::OpenFailure::NotRegular:
-        return Failure::NotAPhoto;
-    case platform::OpenFailure::CannotOpen:
-        break;
-    }
-    return Failure::CannotOpen;
-}
-
 struct JpegFile {
     browse::JpegHead head;
     QByteArrayView data;
@@ -52,9 +36,10 @@ struct JpegFile {
 // Reads the whole file into this thread's buffer, which the next photo reuses.
 std::variant<JpegFile, Failure, std::nullptr_t> readJpeg(const QString& path, browse::JpegDecoder& decoder) {
     QFile file(path);
-    if (const Failure failure = openPhoto(file, QIODevice::ReadOnly | QIODevice::Unbuffered);
-        failure != Failure::None)
-        return failure;
+    if (!file.exists())
+        return Failure::Missing;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Failure::CannotOpen;
     const qint64 size = file.size();
     if (size == 0)
         return Failure::Damaged;
@@ -88,10 +73,7 @@ QSize storedSizeOf(const QSize& shown, int orientation) {
 
 // A photo file that is not a JPEG (a PNG named .jpg, say), through Qt's readers.
 PhotoImage readOther(const QString& path, const std::optional<QSize>& box) {
-    QFile file(path);
-    if (const Failure failure = openPhoto(file, QIODevice::ReadOnly); failure != Failure::None)
-        return failed(failure);
-    QImageReader reader(&file);
+    QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid())
