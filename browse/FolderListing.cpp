@@ -34,6 +34,9 @@ QStringList photoNames(const QString& folder) {
         const QString name = it.fileName();
         if (!name.endsWith(u".jpg"_s, Qt::CaseInsensitive))
             continue;
+        // A link to a pipe or a device passes the filter, and reading it would block or never end.
+        if (!it.fileInfo().isFile())
+            continue;
         if (checkAttributes && platform::isHiddenOrSystem(it.filePath()))
             continue;
         names << name;

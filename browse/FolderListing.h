@@ -13,8 +13,8 @@ struct CustomerName {
 
 namespace FolderListing {
 
-// The photos of a folder: ordinary, non-hidden files whose name ends in ".jpg" in any letter
-// case, sorted by name without regard to case. Throws Error when the folder cannot be read.
+// The photos of a folder: regular (or links to regular), non-hidden files whose name ends in ".jpg" in any
+// letter case, sorted by name without regard to case. Throws Error when the folder cannot be read.
 QStringList photoNames(const QString& folder);
 
 // Folders are named "<telephone>-<name>"; the part before the first "-" is the number.

@@ -84,6 +84,10 @@ std::optional<JpegDecoder::Header> JpegDecoder::readHeader(QByteArrayView jpeg) 
     return Header{QSize(width, height), colorspace};
 }
 
+bool JpegDecoder::fitsInMemory(const QSize& claimed) {
+    return qint64(claimed.width()) * claimed.height() <= MaxPhotoPixels;
+}
+
 QSize JpegDecoder::scaledSize(const QSize& size, const QSize& minimumSize) {
     const auto reduction = reductionFor(size, minimumSize);
     if (!reduction)
@@ -100,7 +104,8 @@ JpegDecoder::Result JpegDecoder::decode(QByteArrayView jpeg, const Header& heade
         return result;
     }
     const QSize size = scaledSize(header.size, minimumSize);
-    if (qint64(size.width()) * size.height() > MaxDecodedPixels) {
+    if (!fitsInMemory(header.size) || qint64(size.width()) * size.height() > MaxDecodedPixels) {
+        result.outcome = Outcome::TooLarge;
         result.message = u"picture too large"_s;
         return result;
     }

@@ -17,10 +17,19 @@ public:
         int colorspace = 0; // TJCS_*
     };
 
-    enum class Outcome { Complete, Damaged, Failed };
+    enum class Outcome { Complete, Damaged, Failed, TooLarge };
+
+    // A header may claim up to 65535x65535 from a few kilobytes, and for a progressive file
+    // libjpeg-turbo buffers the coefficients of the whole claimed picture (2 bytes a sample, about
+    // 13 GB for 65500x65500) before giving a single pixel, at any DCT scale. The largest camera
+    // files (150-MP medium format, 240-MP pixel-shift composites) stay under this; a progressive
+    // file at the bound already buffers 0.75-1.5 GB, and thumbnails decode several at once.
+    static constexpr qint64 MaxPhotoPixels = 250'000'000;
+    // Whether a picture of `claimed` size may be decoded at all.
+    static bool fitsInMemory(const QSize& claimed);
 
     struct Result {
-        QImage image; // Format_RGB32; null when Failed
+        QImage image; // Format_RGB32; null when Failed or TooLarge
         Outcome outcome = Outcome::Failed;
         QString message; // the decoder's own words, for logs
     };

@@ -146,6 +146,9 @@ Thumbnail makeThumbnail(const QString& filePath, const QSize& requestedBox) {
     const auto head = readJpegHead(file);
     if (!head)
         return failure(u"无法读取：不是 JPEG 文件"_s);
+    const QString tooLarge = u"无法读取：图片太大"_s;
+    if (head->storedSize.isValid() && !JpegDecoder::fitsInMemory(head->storedSize))
+        return failure(tooLarge);
 
     const int orientation = head->orientation;
     const QSize storedBox = swapsAxes(orientation) ? box.transposed() : box;
@@ -184,7 +187,7 @@ Thumbnail makeThumbnail(const QString& filePath, const QSize& requestedBox) {
     }
     if (decoded.outcome == JpegDecoder::Outcome::Damaged)
         return finished(decoded.image, target, orientation, Thumbnail::Source::Decoded, true);
-    return failure(unreadable);
+    return failure(decoded.outcome == JpegDecoder::Outcome::TooLarge ? tooLarge : unreadable);
 }
 
 } // namespace tarvolin::browse

@@ -1,6 +1,7 @@
 #include "export/PhotoCopy.h"
 
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,14 +171,16 @@ void PendingPhoto::finish() {
 
 PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath,
                             const CopyProgress& progress) {
-    FileDescriptor source(::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC));
+    platform::OpenFailure failure = platform::OpenFailure::None;
+    FileDescriptor source(platform::openRegularForReading(sourcePath, failure));
+    if (failure == platform::OpenFailure::NotRegular)
+        throw Error(PendingPhoto::tr("不能读取照片“%1”：%2")
+                        .arg(QDir::toNativeSeparators(sourcePath), platform::notRegularFileText()));
     if (source.get() < 0)
         failReading(sourcePath, errno);
     struct stat status {};
     if (::fstat(source.get(), &status) != 0)
         failReading(sourcePath, errno);
-    if (S_ISDIR(status.st_mode))
-        failReading(sourcePath, EISDIR);
     const qint64 size = status.st_size;
     ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 

@@ -48,6 +48,9 @@ std::variant<JpegFile, Failure, std::nullptr_t> readJpeg(const QString& path, br
     const auto head = browse::readJpegHead(file);
     if (!head)
         return nullptr; // not a JPEG: another reader may know it
+    // Refused before the file is read, whatever scale is asked for.
+    if (head->storedSize.isValid() && !browse::JpegDecoder::fitsInMemory(head->storedSize))
+        return Failure::TooLarge;
     thread_local std::vector<char> buffer;
     buffer.resize(size_t(size));
     if (!file.seek(0))
@@ -59,6 +62,8 @@ std::variant<JpegFile, Failure, std::nullptr_t> readJpeg(const QString& path, br
     const auto header = decoder.readHeader(data);
     if (!header)
         return Failure::Damaged;
+    if (!browse::JpegDecoder::fitsInMemory(header->size))
+        return Failure::TooLarge;
     return JpegFile{*head, data, *header};
 }
 
@@ -119,7 +124,8 @@ PhotoImage decodeFitted(const QString& filePath, const QSize& box, PixelBufferPo
     std::vector<uchar> pixels = pool.take(bytesFor(decodedSize));
     const auto decoded = decoder.decode(jpeg.data, jpeg.header, storedTarget, jpeg.head.adobeMarker, &pixels);
     PhotoImage photo;
-    if (decoded.outcome != browse::JpegDecoder::Outcome::Failed) {
+    if (decoded.outcome == browse::JpegDecoder::Outcome::Complete ||
+        decoded.outcome == browse::JpegDecoder::Outcome::Damaged) {
         // The scaled copy leaves the pooled buffer free for the next photo.
         const QImage scaled =
             decoded.image.size() == storedTarget
@@ -129,7 +135,8 @@ PhotoImage decodeFitted(const QString& filePath, const QSize& box, PixelBufferPo
         photo.shownSize = shown;
         photo.partial = decoded.outcome == browse::JpegDecoder::Outcome::Damaged;
     } else {
-        photo.failure = Failure::Damaged;
+        photo.failure =
+            decoded.outcome == browse::JpegDecoder::Outcome::TooLarge ? Failure::TooLarge : Failure::Damaged;
     }
     pool.give(std::move(pixels));
     return photo;
@@ -151,9 +158,11 @@ PhotoImage decodeFull(const QString& filePath, PixelBufferPool& pool) {
     // Seen pixel for pixel: no fast IDCT, and chroma edges without steps.
     const auto decoded = decoder.decode(jpeg.data, jpeg.header, size, jpeg.head.adobeMarker, &pixels,
                                         browse::JpegDecoder::Precision::Exact);
-    if (decoded.outcome == browse::JpegDecoder::Outcome::Failed) {
+    if (decoded.outcome == browse::JpegDecoder::Outcome::Failed ||
+        decoded.outcome == browse::JpegDecoder::Outcome::TooLarge) {
         pool.give(std::move(pixels));
-        return failed(Failure::Damaged);
+        return failed(decoded.outcome == browse::JpegDecoder::Outcome::TooLarge ? Failure::TooLarge
+                                                                                : Failure::Damaged);
     }
     PhotoImage photo;
     photo.image = pool.adopt(std::move(pixels), decoded.image);

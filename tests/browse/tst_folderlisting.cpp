@@ -1,4 +1,5 @@
 // Listing a customer folder, naming the customer from it, shuffling, and loading it.
+#include "HostileFiles.h"
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 #include "browse/FolderListing.h"
@@ -59,8 +60,13 @@ void FolderListingTest::listsJpegFilesOnly() {
                                 u"ImageTag.dll"_s, u"f.jpg.txt"_s, u"a2.jpg"_s})
         test::writeFile(dir.filePath(name), "x");
     QVERIFY(QDir(dir.path()).mkdir(u"folder.jpg"_s));
+    // Only names that lead to a regular file: a pipe or a device would block or never end.
+    test::makePipe(dir.filePath(u"x.jpg"_s));
+    QVERIFY(QFile::link(dir.filePath(u"x.jpg"_s), dir.filePath(u"x1.jpg"_s)));
+    QVERIFY(QFile::link(u"/dev/zero"_s, dir.filePath(u"x2.jpg"_s)));
+    QVERIFY(QFile::link(dir.filePath(u"b.jpg"_s), dir.filePath(u"b2.jpg"_s)));
     QCOMPARE(FolderListing::photoNames(dir.path()),
-             (QStringList{u"A.JPG"_s, u"a2.jpg"_s, u"b.jpg"_s, u"c.Jpg"_s}));
+             (QStringList{u"A.JPG"_s, u"a2.jpg"_s, u"b.jpg"_s, u"b2.jpg"_s, u"c.Jpg"_s}));
 
     QTemporaryDir empty;
     QVERIFY(FolderListing::photoNames(empty.path()).isEmpty());

@@ -1,4 +1,5 @@
 // The thumbnail of one JPEG file: orientation, embedded EXIF thumbnails, colour spaces, damaged files.
+#include "HostileFiles.h"
 #include "browse/JpegThumbnailer.h"
 
 #include <QBuffer>
@@ -143,6 +144,8 @@ private slots:
     void unreadableFiles_data();
     void unreadableFiles();
     void mutatedFilesGiveImageOrError();
+    void oversizedClaimsAreRefusedUnderAMemoryCap_data();
+    void oversizedClaimsAreRefusedUnderAMemoryCap();
 
 private:
     QString copyOf(const QString& name, const QString& copyName);
@@ -464,6 +467,24 @@ void ThumbnailerTest::mutatedFilesGiveImageOrError() {
     // Both outcomes occurred, so the damage reached past the checks at the door.
     QVERIFY(images > 0);
     QVERIFY(errors > 0);
+}
+
+void ThumbnailerTest::oversizedClaimsAreRefusedUnderAMemoryCap_data() {
+    QTest::addColumn<QSize>("claimed");
+    QTest::newRow("65500 square, 13 GB of coefficients") << QSize(65500, 65500);
+    QTest::newRow("just over the bound") << QSize(16000, 16000);
+}
+
+// A few kilobytes of progressive JPEG whose header claims a giant picture: refused with the reason the
+// grid shows, before the decoder allocates for it.
+void ThumbnailerTest::oversizedClaimsAreRefusedUnderAMemoryCap() {
+    QFETCH(QSize, claimed);
+    const QString path = writeFile(m_dir.filePath(u"claims-%1.jpg"_s.arg(claimed.width())),
+                                   tarvolin::test::progressiveJpegClaiming(claimed));
+    const auto error = tarvolin::test::runWithMemoryCap(
+        512LL << 20, [&] { return makeThumbnail(path, QSize(256, 256)).error.toUtf8(); });
+    QVERIFY2(error, "the thumbnail decoder died under the memory cap");
+    QCOMPARE(QString::fromUtf8(*error), u"无法读取：图片太大"_s);
 }
 
 QTEST_GUILESS_MAIN(ThumbnailerTest)

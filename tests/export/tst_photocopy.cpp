@@ -1,5 +1,6 @@
 // One photo copied into place: byte for byte, with progress, never half-written under its name.
 #include "ExportFixture.h"
+#include "HostileFiles.h"
 #include "export/PhotoCopy.h"
 #include "platform/Error.h"
 
@@ -21,6 +22,7 @@ private slots:
     void copiesEveryByte();
     void replacesAFileOfTheSameName();
     void missingSourceNamesThePhotoAndWritesNothing();
+    void pipeSourceIsRefusedByName();
 };
 
 void PhotoCopyTest::copiesEveryByte_data() {
@@ -76,6 +78,29 @@ void PhotoCopyTest::missingSourceNamesThePhotoAndWritesNothing() {
         QVERIFY2(error.message().contains(u"IMG_0042.jpg"_s) && error.message().contains(u"No such file"_s),
                  qPrintable(error.message()));
     }
+    QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A pipe under a photo's name would block the export, a device fill the disk.
+void PhotoCopyTest::pipeSourceIsRefusedByName() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"out"_s));
+    const QString pipe = dir.filePath(u"IMG_0043.jpg"_s);
+    tarvolin::test::makePipe(pipe);
+    const auto message = tarvolin::test::runUnlessBlocked(
+        [&] {
+            try {
+                copyPhoto(pipe, dir.filePath(u"out/IMG_0043.jpg"_s));
+            } catch (const Error& error) {
+                return error.message().toUtf8();
+            }
+            return QByteArray("no error");
+        },
+        pipe);
+    QVERIFY2(message, "the copy blocked on a pipe");
+    QVERIFY2(QString::fromUtf8(*message).contains(u"IMG_0043.jpg"_s) &&
+                 QString::fromUtf8(*message).contains(u"不是普通文件"_s),
+             message->constData());
     QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 

@@ -1,4 +1,5 @@
 // Decoding photos for the viewer: fitted and full resolution, orientation, failures, buffer reuse.
+#include "HostileFiles.h"
 #include "TestSupport.h"
 #include "browse/ThumbnailGeometry.h"
 #include "viewer/PhotoDecoding.h"
@@ -47,6 +48,17 @@ QImage paintedShown(const PhotoImage& photo) {
     return canvas;
 }
 
+// How a fitted and a full decode failed, as text that a forked child or a worker hands back.
+QByteArray failuresOf(const QString& path, PixelBufferPool& pool) {
+    return QByteArrayList{QByteArray::number(int(decodeFitted(path, QSize(1920, 1080), pool).failure)),
+                          QByteArray::number(int(decodeFull(path, pool).failure))}
+        .join(' ');
+}
+
+QByteArray bothFailed(PhotoImage::Failure failure) {
+    return QByteArrayList(2, QByteArray::number(int(failure))).join(' ');
+}
+
 } // namespace
 
 class PhotoDecodingTest : public QObject {
@@ -64,6 +76,7 @@ private slots:
     void unreadableFilesSayWhy_data();
     void unreadableFilesSayWhy();
     void damagedFileGivesWhatItHas();
+    void oversizedClaimIsRefusedUnderAMemoryCap();
     void fullResolutionBufferIsReused();
 
 private:
@@ -193,6 +206,18 @@ void PhotoDecodingTest::unreadableFilesSayWhy() {
         QVERIFY(photo.isNull());
         QCOMPARE(photo.failure, failure);
     }
+}
+
+// A few kilobytes of progressive JPEG claiming 65500x65500 would make the decoder buffer 13 GB, at
+// any scale: refused before, fitted or full.
+void PhotoDecodingTest::oversizedClaimIsRefusedUnderAMemoryCap() {
+    QTemporaryDir dir;
+    const QString path = tarvolin::test::writeFile(
+        dir.filePath(u"giant.jpg"_s), tarvolin::test::progressiveJpegClaiming(QSize(65500, 65500)));
+    const auto failures =
+        tarvolin::test::runWithMemoryCap(512LL << 20, [&] { return failuresOf(path, *m_pool); });
+    QVERIFY2(failures, "the decoder died under the memory cap");
+    QCOMPARE(*failures, bothFailed(PhotoImage::Failure::TooLarge));
 }
 
 void PhotoDecodingTest::damagedFileGivesWhatItHas() {
