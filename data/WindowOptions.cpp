@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -19,11 +20,11 @@ WindowOptions::WindowOptions(const QString& filePath)
 
 WindowOptions::~WindowOptions() = default;
 
-int WindowOptions::leftWidth() const {
+int WindowOptions::leftWidth(int maximum) const {
     bool ok = false;
     const int width = m_settings->value(LeftWidthKey).toInt(&ok);
-    // A hand-edited or damaged value must not hide the folder tree.
-    return ok && width >= 0 ? width : DefaultLeftWidth;
+    // A hand-edited or damaged value must not hide the folder tree, nor squeeze the grid.
+    return std::clamp(ok && width >= 0 ? width : DefaultLeftWidth, 0, std::max(maximum, 0));
 }
 
 void WindowOptions::setLeftWidth(int width) {

@@ -16,7 +16,8 @@ public:
     explicit WindowOptions(const QString& filePath);
     ~WindowOptions();
 
-    int leftWidth() const;
+    // The stored width of the left panel, at most `maximum` so that the grid keeps its room.
+    int leftWidth(int maximum) const;
     void setLeftWidth(int width);
 
     // Writes the file now; throws Error when it cannot be written.

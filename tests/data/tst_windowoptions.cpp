@@ -22,23 +22,28 @@ private slots:
 
 void WindowOptionsTest::leftWidthReadsDefault_data() {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("expected");
 
-    QTest::newRow("no file") << QByteArray() << 222;
-    QTest::newRow("no Options section") << QByteArray("[Other]\r\nx=1\r\n") << 222;
-    QTest::newRow("not a number") << QByteArray("[Options]\r\nLeftWidth=wide\r\n") << 222;
-    QTest::newRow("negative") << QByteArray("[Options]\r\nLeftWidth=-5\r\n") << 222;
-    QTest::newRow("stored") << QByteArray("[Options]\r\nLeftWidth=318\r\n") << 318;
+    QTest::newRow("no file") << QByteArray() << 800 << 222;
+    QTest::newRow("no Options section") << QByteArray("[Other]\r\nx=1\r\n") << 800 << 222;
+    QTest::newRow("not a number") << QByteArray("[Options]\r\nLeftWidth=wide\r\n") << 800 << 222;
+    QTest::newRow("negative") << QByteArray("[Options]\r\nLeftWidth=-5\r\n") << 800 << 222;
+    QTest::newRow("stored") << QByteArray("[Options]\r\nLeftWidth=318\r\n") << 800 << 318;
+    // A huge width must leave the grid its room.
+    QTest::newRow("huge") << QByteArray("[Options]\r\nLeftWidth=99999\r\n") << 640 << 640;
+    QTest::newRow("default wider than the room") << QByteArray() << 150 << 150;
 }
 
 void WindowOptionsTest::leftWidthReadsDefault() {
     QFETCH(QByteArray, content);
+    QFETCH(int, maximum);
     QFETCH(int, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"Set.dat"_s);
     if (!content.isEmpty())
         test::writeFile(path, content);
-    QCOMPARE(WindowOptions(path).leftWidth(), expected);
+    QCOMPARE(WindowOptions(path).leftWidth(maximum), expected);
 }
 
 void WindowOptionsTest::savedWidthSurvivesAndOtherKeysStay() {
@@ -50,7 +55,7 @@ void WindowOptionsTest::savedWidthSurvivesAndOtherKeysStay() {
         options.setLeftWidth(301);
         options.save();
     }
-    QCOMPARE(WindowOptions(path).leftWidth(), 301);
+    QCOMPARE(WindowOptions(path).leftWidth(1000), 301);
     QSettings raw(path, QSettings::IniFormat);
     QCOMPARE(raw.value(u"Options/Theme"_s).toString(), u"dark"_s);
     QCOMPARE(raw.value(u"Printer/Name"_s).toString(), u"HP"_s);
