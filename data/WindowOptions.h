@@ -24,6 +24,8 @@ public:
     void save();
 
 private:
+    void repairIfUnreadable(const QString& filePath);
+
     std::unique_ptr<QSettings> m_settings;
 };
 

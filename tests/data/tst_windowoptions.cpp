@@ -18,6 +18,7 @@ private slots:
     void leftWidthReadsDefault_data();
     void leftWidthReadsDefault();
     void savedWidthSurvivesAndOtherKeysStay();
+    void garbageFileIsRepairedKeepingReadableSections();
 };
 
 void WindowOptionsTest::leftWidthReadsDefault_data() {
@@ -59,6 +60,29 @@ void WindowOptionsTest::savedWidthSurvivesAndOtherKeysStay() {
     QSettings raw(path, QSettings::IniFormat);
     QCOMPARE(raw.value(u"Options/Theme"_s).toString(), u"dark"_s);
     QCOMPARE(raw.value(u"Printer/Name"_s).toString(), u"HP"_s);
+}
+
+void WindowOptionsTest::garbageFileIsRepairedKeepingReadableSections() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Set.dat"_s);
+    static const char garbage[] = "\xff\xfe\x01[Opt\r\n\x02\x03garbage\x00line\r\n[Printer]\r\nName=HP\r\n"
+                                  "[broken\r\nLost=1\r\n";
+    test::writeFile(path, QByteArray(garbage, sizeof garbage - 1));
+    QCOMPARE(QSettings(path, QSettings::IniFormat).status(), QSettings::FormatError);
+    {
+        WindowOptions options(path);
+        QCOMPARE(options.leftWidth(1000), WindowOptions::DefaultLeftWidth);
+        options.setLeftWidth(280);
+        options.save();
+    }
+    QSettings raw(path, QSettings::IniFormat);
+    QCOMPARE(raw.status(), QSettings::NoError);
+    QCOMPARE(raw.value(u"Options/LeftWidth"_s).toInt(), 280);
+    QCOMPARE(raw.value(u"Printer/Name"_s).toString(), u"HP"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray clean = file.readAll();
+    QVERIFY2(!clean.contains('\0') && !clean.contains("garbage"), clean.constData());
 }
 
 QTEST_GUILESS_MAIN(WindowOptionsTest)
