@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace tarvolin;
@@ -21,6 +22,8 @@ private slots:
     void copiesEveryByte();
     void replacesAFileOfTheSameName();
     void missingSourceNamesThePhotoAndWritesNothing();
+    void copyKeepsTheSourcesPermissions_data();
+    void copyKeepsTheSourcesPermissions();
 };
 
 void PhotoCopyTest::copiesEveryByte_data() {
@@ -77,6 +80,37 @@ void PhotoCopyTest::missingSourceNamesThePhotoAndWritesNothing() {
                  qPrintable(error.message()));
     }
     QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void PhotoCopyTest::copyKeepsTheSourcesPermissions_data() {
+    QTest::addColumn<int>("sourceMode");
+    QTest::addColumn<int>("umask");
+    QTest::newRow("private") << 0600 << 022;
+    QTest::newRow("group may read") << 0640 << 022;
+    QTest::newRow("read-only") << 0444 << 022;
+    QTest::newRow("shared, narrow umask") << 0664 << 077;
+}
+
+void PhotoCopyTest::copyKeepsTheSourcesPermissions() {
+    QFETCH(int, sourceMode);
+    QFETCH(int, umask);
+    QTemporaryDir dir;
+    const QString source = test::writeFile(dir.filePath(u"a.jpg"_s), "photo");
+    QVERIFY(::chmod(QFile::encodeName(source).constData(), mode_t(sourceMode)) == 0);
+    QVERIFY(QDir(dir.path()).mkdir(u"out"_s));
+    const QString target = dir.filePath(u"out/a.jpg"_s);
+
+    const mode_t previous = ::umask(mode_t(umask));
+    try {
+        copyPhoto(source, target);
+    } catch (...) {
+        ::umask(previous);
+        throw;
+    }
+    ::umask(previous);
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), sourceMode);
 }
 
 QTEST_GUILESS_MAIN(PhotoCopyTest)
