@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace tarvolin;
@@ -125,6 +126,8 @@ private slots:
     void savedUnderANewNameNeverOverAFile_data();
     void savedUnderANewNameNeverOverAFile();
     void spreadsheetReaderReadsItBack();
+    void savedWithTheUsersNormalPermissions_data();
+    void savedWithTheUsersNormalPermissions();
 };
 
 void RequirementSheetTest::cellsAndFormats_data() {
@@ -219,6 +222,32 @@ void RequirementSheetTest::savedUnderANewNameNeverOverAFile() {
 
     QCOMPARE(QFileInfo(RequirementSheet({}, {}, {}, PicColumns).saveInto(folder)).fileName(),
              u"制作要求.xlsx"_s);
+}
+
+void RequirementSheetTest::savedWithTheUsersNormalPermissions_data() {
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+    QTest::newRow("077") << 077 << 0600;
+}
+
+void RequirementSheetTest::savedWithTheUsersNormalPermissions() {
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const mode_t previous = ::umask(mode_t(umask));
+    QString path;
+    try {
+        path = RequirementSheet(u"13800138000"_s, u"张三"_s, {}, PicColumns).saveInto(dir.path());
+    } catch (...) {
+        ::umask(previous);
+        throw;
+    }
+    ::umask(previous);
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), mode);
 }
 
 void RequirementSheetTest::spreadsheetReaderReadsItBack() {
