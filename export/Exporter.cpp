@@ -1,5 +1,6 @@
 #include "export/Exporter.h"
 
+#include "export/FolderNames.h"
 #include "export/PhotoCopy.h"
 #include "export/PhotoFlusher.h"
 #include "export/RequirementText.h"
@@ -70,6 +71,10 @@ Exporter::Exporter(ExportPlan plan, QString sourceFolder, QString exportFolder)
 
 void Exporter::prepare() const {
     const QString shown = QDir::toNativeSeparators(m_exportFolder);
+    // The name carries the customer's name; the system would only say "File name too long".
+    if (!FolderNames::fits(QFileInfo(m_exportFolder).fileName()))
+        throw Error(tr("客户姓名太长，不能用作倒出文件夹“%1”的名称。请把客户姓名改短后再试。")
+                        .arg(QFileInfo(m_exportFolder).fileName()));
     std::error_code error;
     std::filesystem::create_directories(fsPath(m_exportFolder), error);
     if (error)

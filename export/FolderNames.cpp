@@ -1,5 +1,6 @@
 #include "export/FolderNames.h"
 
+#include <QFile>
 #include <QTime>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +26,10 @@ QString safe(const QString& text) {
     for (qsizetype i = name.size() - 1; i >= 0 && (name[i] == u'.' || name[i] == u' '); --i)
         name[i] = u'_';
     return name.isEmpty() ? u"_"_s : name;
+}
+
+bool fits(const QString& name) {
+    return QFile::encodeName(name).size() <= 255;
 }
 
 } // namespace tarvolin::exporting::FolderNames

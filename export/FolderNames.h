@@ -21,6 +21,10 @@ QString exportFolder(const QString& telephone, const QString& customerName, cons
 // or "..".
 QString safe(const QString& text);
 
+// Whether the name fits in one file or folder name on every target: 255 bytes in the file
+// system's encoding.
+bool fits(const QString& name);
+
 } // namespace FolderNames
 
 } // namespace tarvolin::exporting

@@ -85,6 +85,7 @@ private slots:
     void failureStopsWithoutAHalfPhoto_data();
     void failureStopsWithoutAHalfPhoto();
     void targetThatRefusesFilesIsRefusedBeforeCopying();
+    void overLongCustomerNameIsSaidBeforeCopying();
     void jobReportsEveryPhotoAndFinishes();
 
 private:
@@ -328,6 +329,21 @@ void ExporterTest::targetThatRefusesFilesIsRefusedBeforeCopying() {
     if (!readOnly.isEffective())
         QSKIP("this file system cannot make a folder read-only here");
     QVERIFY_THROWS_EXCEPTION(Error, exporter().prepare());
+    QCOMPARE(test::treeOf(m_fixture->targetFolder()), QStringList());
+}
+
+void ExporterTest::overLongCustomerNameIsSaidBeforeCopying() {
+    m_fixture->addOrder();
+    const QString name = QString(90, u'张');
+    Exporter job(ExportStore(m_fixture->selection()).readPlan(Telephone, name), m_fixture->photoFolder(),
+                 QDir(m_fixture->targetFolder())
+                     .filePath(FolderNames::exportFolder(Telephone, name, QTime(9, 5, 33))));
+    try {
+        job.prepare();
+        QFAIL("prepared a folder no file system takes");
+    } catch (const Error& error) {
+        QVERIFY2(error.message().contains(u"客户姓名太长"_s), qPrintable(error.message()));
+    }
     QCOMPARE(test::treeOf(m_fixture->targetFolder()), QStringList());
 }
 

@@ -3,6 +3,7 @@
 #include "ExportFixture.h"
 #include "export/ExportPlan.h"
 #include "export/RequirementSheet.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +129,7 @@ private slots:
     void spreadsheetReaderReadsItBack();
     void savedWithTheUsersNormalPermissions_data();
     void savedWithTheUsersNormalPermissions();
+    void overLongCustomerNameIsSaidToBeTooLong();
 };
 
 void RequirementSheetTest::cellsAndFormats_data() {
@@ -248,6 +250,24 @@ void RequirementSheetTest::savedWithTheUsersNormalPermissions() {
     struct stat status {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 07777), mode);
+}
+
+void RequirementSheetTest::overLongCustomerNameIsSaidToBeTooLong() {
+    QTemporaryDir dir;
+    const QString name = QString(90, u'张');
+    try {
+        RequirementSheet(u"13800138000"_s, name, {}, PicColumns).saveInto(dir.path());
+        QFAIL("saved under a name no file system takes");
+    } catch (const Error& error) {
+        QVERIFY2(error.message().contains(u"太长"_s) && error.message().contains(name),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The longest name that fits is still saved.
+    const QString longest = QString(77, u'张');
+    QCOMPARE(QFileInfo(RequirementSheet(u"13800138000"_s, longest, {}, PicColumns).saveInto(dir.path()))
+                 .fileName(),
+             u"13800138000-"_s + longest + u".xlsx"_s);
 }
 
 void RequirementSheetTest::spreadsheetReaderReadsItBack() {
