@@ -6,6 +6,7 @@
 #include "export/RequirementText.h"
 #include "platform/Error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -52,6 +53,20 @@ void makeEmptyFolder(const QString& path) {
     }
 }
 
+// An interrupted export leaves its temporary copies in the production folders of its export
+// folder; the next export into the same target removes them. Recent ones may belong to another
+// counter's export still running there.
+void removeLeftoversOfEarlierExports(const QString& target) {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-10 * 60);
+    const QDir::Filters folders = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    for (const QFileInfo& exportFolder : QDir(target).entryInfoList(folders)) {
+        if (!FolderNames::isExportFolder(exportFolder.fileName()))
+            continue;
+        for (const QFileInfo& production : QDir(exportFolder.filePath()).entryInfoList(folders))
+            removeLeftoverCopies(production.filePath(), before);
+    }
+}
+
 // Writes a requirement file; its failure is reported unless an earlier one is.
 void writeKeepingFirstFailure(const QString& path, const QStringList& lines, QString& failure) {
     try {
@@ -87,6 +102,7 @@ void Exporter::prepare() const {
 
 void Exporter::run(ExportObserver& observer) {
     m_photosCopied = 0;
+    removeLeftoversOfEarlierExports(QFileInfo(m_exportFolder).absolutePath());
     PhotoFlusher flusher;
     // Which photos of each group started are on the disk; a flusher thread sets each entry.
     std::vector<std::vector<char>> inPlace;

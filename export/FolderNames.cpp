@@ -16,6 +16,10 @@ QString exportFolder(const QString& telephone, const QString& customerName, cons
     return safe(telephone + u'-' + customerName + u'-' + clock + u"-倒出已选"_s);
 }
 
+bool isExportFolder(const QString& name) {
+    return name.endsWith(u"-倒出已选"_s);
+}
+
 QString safe(const QString& text) {
     static const QString refused = u"/\\:*?\"<>|"_s;
     QString name = text;

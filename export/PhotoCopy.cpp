@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -206,6 +207,21 @@ PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath
         copyThroughBuffer(source.get(), state->fd.get(), size, copied, sourcePath, targetPath, progress);
     state->size = copied;
     return PendingPhoto(std::move(state));
+}
+
+int removeLeftoverCopies(const QString& folder, const QDateTime& before) {
+    // Only the names startPhotoCopy gives: a photo's name and a number of at most 7 base-36 digits.
+    static const QRegularExpression ours(u"^\\..+\\.jpe?g\\.[0-9a-z]{1,7}\\.part$"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {u".*.part"_s}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (ours.match(entry.fileName()).hasMatch() && entry.lastModified() < before &&
+            QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 qint64 copyPhoto(const QString& sourcePath, const QString& targetPath, const CopyProgress& progress) {
