@@ -32,10 +32,10 @@ QString saveUnderUnusedName(const QString& folder, const QString& base, const QS
         if (fd >= 0) {
             ::close(fd);
             temporaryPath = candidate;
-        } else if (errno != EEXIST || attempt > 100) {
+        } else if (const int error = errno; error != EEXIST || attempt > 100) {
             throw Error(
                 QCoreApplication::translate("tarvolin::exporting::UnusedName", "不能在“%1”里保存文件：%2")
-                    .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(errno))));
+                    .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(error))));
         }
     }
     struct Remover {
