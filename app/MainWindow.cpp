@@ -83,7 +83,8 @@ MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringLi
 
     m_windowOptions =
         std::make_unique<data::WindowOptions>(m_programFolder.file(data::ProgramFolder::WindowOptionsFile));
-    m_expandedLeftWidth = m_windowOptions->leftWidth();
+    // At most half the screen, so a damaged width never squeezes the grid.
+    m_expandedLeftWidth = m_windowOptions->leftWidth(screen()->availableGeometry().width() / 2);
     m_splitter->setSizes({m_expandedLeftWidth, 1000});
 
     createUndoActions();

@@ -162,19 +162,27 @@ std::vector<const DatabaseDef*> programDatabases() {
     return {&settings(), &selection(), &print(), &effectCatalogue()};
 }
 
+QStringList createStatements(const TableDef& table) {
+    QStringList columns;
+    for (const ColumnDef& column : table.columns)
+        columns << columnSql(column);
+    QStringList statements{u"CREATE TABLE "_s + quoted(table.name) + u" (\n    "_s +
+                           columns.join(u",\n    "_s) + u"\n)"_s};
+    for (const QString& column : table.indexed)
+        statements << u"CREATE INDEX "_s + quoted(table.name + u"_"_s + column) + u" ON "_s +
+                          quoted(table.name) + u" ("_s + quoted(column) + u")"_s;
+    return statements;
+}
+
 QStringList createStatements(const DatabaseDef& database) {
     QStringList statements;
-    for (const TableDef& table : database.tables) {
-        QStringList columns;
-        for (const ColumnDef& column : table.columns)
-            columns << columnSql(column);
-        statements << u"CREATE TABLE "_s + quoted(table.name) + u" (\n    "_s + columns.join(u",\n    "_s) +
-                          u"\n)"_s;
-        for (const QString& column : table.indexed)
-            statements << u"CREATE INDEX "_s + quoted(table.name + u"_"_s + column) + u" ON "_s +
-                              quoted(table.name) + u" ("_s + quoted(column) + u")"_s;
-    }
+    for (const TableDef& table : database.tables)
+        statements << createStatements(table);
     return statements;
+}
+
+QString columnDefinition(const ColumnDef& column) {
+    return columnSql(column);
 }
 
 std::optional<int> textWidth(const DatabaseDef& database, const QString& table, const QString& column) {

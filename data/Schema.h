@@ -60,6 +60,13 @@ std::vector<const DatabaseDef*> programDatabases();
 // The SQL that creates the tables and indexes of a database (no rows).
 QStringList createStatements(const DatabaseDef& database);
 
+// The SQL that creates one table and its indexes, for a file that lacks the table.
+QStringList createStatements(const TableDef& table);
+
+// A column's definition as CREATE TABLE and ALTER TABLE ... ADD COLUMN take it (type, collation,
+// width check).
+QString columnDefinition(const ColumnDef& column);
+
 // The declared width of a text column, when it has one.
 std::optional<int> textWidth(const DatabaseDef& database, const QString& table, const QString& column);
 

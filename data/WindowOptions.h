@@ -16,13 +16,16 @@ public:
     explicit WindowOptions(const QString& filePath);
     ~WindowOptions();
 
-    int leftWidth() const;
+    // The stored width of the left panel, at most `maximum` so that the grid keeps its room.
+    int leftWidth(int maximum) const;
     void setLeftWidth(int width);
 
     // Writes the file now; throws Error when it cannot be written.
     void save();
 
 private:
+    void repairIfUnreadable(const QString& filePath);
+
     std::unique_ptr<QSettings> m_settings;
 };
 

@@ -1,10 +1,12 @@
 #include "export/Exporter.h"
 
+#include "export/FolderNames.h"
 #include "export/PhotoCopy.h"
 #include "export/PhotoFlusher.h"
 #include "export/RequirementText.h"
 #include "platform/Error.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -51,6 +53,20 @@ void makeEmptyFolder(const QString& path) {
     }
 }
 
+// An interrupted export leaves its temporary copies in the production folders of its export
+// folder; the next export into the same target removes them. Recent ones may belong to another
+// counter's export still running there.
+void removeLeftoversOfEarlierExports(const QString& target) {
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-10 * 60);
+    const QDir::Filters folders = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    for (const QFileInfo& exportFolder : QDir(target).entryInfoList(folders)) {
+        if (!FolderNames::isExportFolder(exportFolder.fileName()))
+            continue;
+        for (const QFileInfo& production : QDir(exportFolder.filePath()).entryInfoList(folders))
+            removeLeftoverCopies(production.filePath(), before);
+    }
+}
+
 // Writes a requirement file; its failure is reported unless an earlier one is.
 void writeKeepingFirstFailure(const QString& path, const QStringList& lines, QString& failure) {
     try {
@@ -70,6 +86,10 @@ Exporter::Exporter(ExportPlan plan, QString sourceFolder, QString exportFolder)
 
 void Exporter::prepare() const {
     const QString shown = QDir::toNativeSeparators(m_exportFolder);
+    // The name carries the customer's name; the system would only say "File name too long".
+    if (!FolderNames::fits(QFileInfo(m_exportFolder).fileName()))
+        throw Error(tr("客户姓名太长，不能用作倒出文件夹“%1”的名称。请把客户姓名改短后再试。")
+                        .arg(QFileInfo(m_exportFolder).fileName()));
     std::error_code error;
     std::filesystem::create_directories(fsPath(m_exportFolder), error);
     if (error)
@@ -82,6 +102,7 @@ void Exporter::prepare() const {
 
 void Exporter::run(ExportObserver& observer) {
     m_photosCopied = 0;
+    removeLeftoversOfEarlierExports(QFileInfo(m_exportFolder).absolutePath());
     PhotoFlusher flusher;
     // Which photos of each group started are on the disk; a flusher thread sets each entry.
     std::vector<std::vector<char>> inPlace;

@@ -32,7 +32,8 @@ public:
     // Throws Error saying what failed; nothing else is written.
     void prepare() const;
 
-    // Copies group by group. An existing production folder is emptied of files first. A photo
+    // Copies group by group. Our temporary copies that an interrupted export left in the target's
+    // export folders go first. An existing production folder is emptied of files first. A photo
     // counts as exported once it is on the disk under its name. On the first failure the export
     // stops there, the requirement files still get what was exported (the overall file its
     // closing line), and the failure is thrown as Error.

@@ -1,5 +1,6 @@
 #include "export/FolderNames.h"
 
+#include <QFile>
 #include <QTime>
 
 using namespace Qt::StringLiterals;
@@ -15,6 +16,10 @@ QString exportFolder(const QString& telephone, const QString& customerName, cons
     return safe(telephone + u'-' + customerName + u'-' + clock + u"-倒出已选"_s);
 }
 
+bool isExportFolder(const QString& name) {
+    return name.endsWith(u"-倒出已选"_s);
+}
+
 QString safe(const QString& text) {
     static const QString refused = u"/\\:*?\"<>|"_s;
     QString name = text;
@@ -25,6 +30,10 @@ QString safe(const QString& text) {
     for (qsizetype i = name.size() - 1; i >= 0 && (name[i] == u'.' || name[i] == u' '); --i)
         name[i] = u'_';
     return name.isEmpty() ? u"_"_s : name;
+}
+
+bool fits(const QString& name) {
+    return QFile::encodeName(name).size() <= 255;
 }
 
 } // namespace tarvolin::exporting::FolderNames

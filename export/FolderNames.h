@@ -15,11 +15,18 @@ QString unspecifiedGroup();
 // telephone-name-09点05分33秒-倒出已选: the folder that one export writes into.
 QString exportFolder(const QString& telephone, const QString& customerName, const QTime& time);
 
+// Whether a folder's name is one that exportFolder gives.
+bool isExportFolder(const QString& name);
+
 // The text as a folder name that every target accepts, Windows shares and USB sticks included:
 // separators, the characters Windows refuses and control characters become "_", as do trailing
 // dots and spaces (Windows drops them, so two texts would meet in one folder); never empty, "."
 // or "..".
 QString safe(const QString& text);
+
+// Whether the name fits in one file or folder name on every target: 255 bytes in the file
+// system's encoding.
+bool fits(const QString& name);
 
 } // namespace FolderNames
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -184,17 +185,21 @@ PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath
     const qint64 size = status.st_size;
     ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    // A hidden name of our own in the target's folder; the mode follows the user's umask.
+    // A hidden name of our own in the target's folder, ".<name>.<number>.part", with the source's
+    // permissions: a private photo never becomes readable by others through its copy.
+    const mode_t mode = status.st_mode & 0777;
     const QFileInfo target(targetPath);
     std::unique_ptr<PendingPhoto::State> state;
     for (int attempt = 0; !state; ++attempt) {
         const QString temporary = target.absolutePath() + u"/."_s + target.fileName() + u'.' +
                                   QString::number(QRandomGenerator::global()->generate(), 36) + u".part"_s;
         const int fd =
-            ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
+            ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
             state = std::make_unique<PendingPhoto::State>(targetPath, temporary, fd);
-        else if (errno != EEXIST || attempt > 100)
+            // The umask only narrowed them; where the file system keeps no modes this does nothing.
+            ::fchmod(fd, mode);
+        } else if (errno != EEXIST || attempt > 100)
             failWriting(targetPath, errno);
     }
 
@@ -205,6 +210,21 @@ PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath
         copyThroughBuffer(source.get(), state->fd.get(), size, copied, sourcePath, targetPath, progress);
     state->size = copied;
     return PendingPhoto(std::move(state));
+}
+
+int removeLeftoverCopies(const QString& folder, const QDateTime& before) {
+    // Only the names startPhotoCopy gives: a photo's name and a number of at most 7 base-36 digits.
+    static const QRegularExpression ours(u"^\\..+\\.jpe?g\\.[0-9a-z]{1,7}\\.part$"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {u".*.part"_s}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (ours.match(entry.fileName()).hasMatch() && entry.lastModified() < before &&
+            QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 qint64 copyPhoto(const QString& sourcePath, const QString& targetPath, const CopyProgress& progress) {

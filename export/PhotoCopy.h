@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -41,6 +42,11 @@ private:
 // starts writing them out. Throws Error naming the photo and the system's reason.
 PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath,
                             const CopyProgress& progress = {});
+
+// Removes the temporary files that copies into the folder left when they were interrupted (a
+// crash, a pulled cable) and that were last written before `before`; anybody else's files stay.
+// Returns how many were removed.
+int removeLeftoverCopies(const QString& folder, const QDateTime& before);
 
 // The whole copy: started, then finished. Returns the bytes copied.
 qint64 copyPhoto(const QString& sourcePath, const QString& targetPath, const CopyProgress& progress = {});

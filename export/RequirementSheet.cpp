@@ -125,6 +125,13 @@ QString RequirementSheet::saveInto(const QString& folder) const {
             parts << part;
     }
     const QString base = parts.isEmpty() ? u"制作要求"_s : FolderNames::safe(parts.join(u'-'));
+    // Room for the longest numbered name, so the refusal names the real cause before anything is
+    // written.
+    if (!FolderNames::fits(base + u" (9999).xlsx"_s))
+        throw Error(
+            QCoreApplication::translate("tarvolin::exporting::RequirementSheet",
+                                        "客户姓名“%1”太长，不能用作工作簿的文件名。请把客户姓名改短后再试。")
+                .arg(m_customerName.trimmed()));
     return saveUnderUnusedName(folder, base, u".xlsx"_s, [this](const QString& path) { write(path); });
 }
 

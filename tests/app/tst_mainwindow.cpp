@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
@@ -69,6 +70,7 @@ private slots:
     void buttonsStayCentredAtEveryWidth();
     void shuffleItemFollowsTheHotKeyOption();
     void panelWidthSurvivesARestartAndCloseWritesTheAssociation();
+    void hugeStoredPanelWidthLeavesTheGridItsRoom();
     void commandLinePhotoSelectsItsFolder();
     void settingsDatabaseThatCannotOpenNamesTheFile();
     void errorsReachTheStandardErrorBox();
@@ -248,6 +250,25 @@ void MainWindowTest::panelWidthSurvivesARestartAndCloseWritesTheAssociation() {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(window->leftPanelWidth(), 222);
+}
+
+void MainWindowTest::hugeStoredPanelWidthLeavesTheGridItsRoom() {
+    const QString setDat = m_program->file(u"Set.dat"_s);
+    test::writeFile(setDat, "[Options]\r\nLeftWidth=50000\r\n");
+    int half = 0;
+    {
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        half = window->screen()->availableGeometry().width() / 2;
+        QVERIFY2(window->leftPanelWidth() <= half, qPrintable(QString::number(window->leftPanelWidth())));
+        QVERIFY2(window->grid()->width() >= window->width() - half - 40,
+                 qPrintable(QString::number(window->grid()->width())));
+        QVERIFY(window->close());
+    }
+    // The sensible width is what is saved back.
+    QVERIFY(QSettings(setDat, QSettings::IniFormat).value(u"Options/LeftWidth"_s).toInt() <= half);
+    QFile::remove(setDat);
 }
 
 void MainWindowTest::commandLinePhotoSelectsItsFolder() {

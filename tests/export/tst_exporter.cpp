@@ -85,7 +85,9 @@ private slots:
     void failureStopsWithoutAHalfPhoto_data();
     void failureStopsWithoutAHalfPhoto();
     void targetThatRefusesFilesIsRefusedBeforeCopying();
+    void overLongCustomerNameIsSaidBeforeCopying();
     void jobReportsEveryPhotoAndFinishes();
+    void leftoversOfAnInterruptedExportGoAtTheNextOne();
 
 private:
     QString exportFolder() const {
@@ -331,6 +333,21 @@ void ExporterTest::targetThatRefusesFilesIsRefusedBeforeCopying() {
     QCOMPARE(test::treeOf(m_fixture->targetFolder()), QStringList());
 }
 
+void ExporterTest::overLongCustomerNameIsSaidBeforeCopying() {
+    m_fixture->addOrder();
+    const QString name = QString(90, u'张');
+    Exporter job(ExportStore(m_fixture->selection()).readPlan(Telephone, name), m_fixture->photoFolder(),
+                 QDir(m_fixture->targetFolder())
+                     .filePath(FolderNames::exportFolder(Telephone, name, QTime(9, 5, 33))));
+    try {
+        job.prepare();
+        QFAIL("prepared a folder no file system takes");
+    } catch (const Error& error) {
+        QVERIFY2(error.message().contains(u"客户姓名太长"_s), qPrintable(error.message()));
+    }
+    QCOMPARE(test::treeOf(m_fixture->targetFolder()), QStringList());
+}
+
 void ExporterTest::jobReportsEveryPhotoAndFinishes() {
     m_fixture->addOrder();
     Exporter prepared = exporter();
@@ -365,6 +382,32 @@ void ExporterTest::jobReportsEveryPhotoAndFinishes() {
     // The last report of the last photo says it is complete.
     QCOMPARE(copied.last()[0].toLongLong(), size("c.jpg"));
     QCOMPARE(copied.last()[1].toLongLong(), size("c.jpg"));
+}
+
+void ExporterTest::leftoversOfAnInterruptedExportGoAtTheNextOne() {
+    m_fixture->addOrder();
+    const QDir target(m_fixture->targetFolder());
+    const QString earlier = FolderNames::exportFolder(Telephone, Name, QTime(8, 0, 0));
+    const QStringList ours{earlier + u"/"_s + Enlargement + u"/.b.jpg.3kx9a.part"_s,
+                           earlier + u"/"_s + Unspecified + u"/.a.jpg.z.part"_s};
+    const QStringList others{earlier + u"/"_s + Enlargement + u"/.notes.txt.3kx9a.part"_s,
+                             u"其他/放大/.b.jpg.3kx9a.part"_s};
+    for (const QString& name : ours + others) {
+        QFile file(test::writeFile(target.filePath(name), "interrupted"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(
+            file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+
+    Exporter job = exporter();
+    job.prepare();
+    NoObserver observer;
+    job.run(observer);
+
+    for (const QString& name : ours)
+        QVERIFY2(!QFile::exists(target.filePath(name)), qPrintable(name));
+    for (const QString& name : others)
+        QVERIFY2(QFile::exists(target.filePath(name)), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(ExporterTest)

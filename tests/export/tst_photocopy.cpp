@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace tarvolin;
@@ -23,6 +24,10 @@ private slots:
     void replacesAFileOfTheSameName();
     void missingSourceNamesThePhotoAndWritesNothing();
     void pipeSourceIsRefusedByName();
+    void copyKeepsTheSourcesPermissions_data();
+    void copyKeepsTheSourcesPermissions();
+    void onlyOurOldLeftoversAreRemoved_data();
+    void onlyOurOldLeftoversAreRemoved();
 };
 
 void PhotoCopyTest::copiesEveryByte_data() {
@@ -102,6 +107,69 @@ void PhotoCopyTest::pipeSourceIsRefusedByName() {
                  QString::fromUtf8(*message).contains(u"不是普通文件"_s),
              message->constData());
     QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void PhotoCopyTest::copyKeepsTheSourcesPermissions_data() {
+    QTest::addColumn<int>("sourceMode");
+    QTest::addColumn<int>("umask");
+    QTest::newRow("private") << 0600 << 022;
+    QTest::newRow("group may read") << 0640 << 022;
+    QTest::newRow("read-only") << 0444 << 022;
+    QTest::newRow("shared, narrow umask") << 0664 << 077;
+}
+
+void PhotoCopyTest::copyKeepsTheSourcesPermissions() {
+    QFETCH(int, sourceMode);
+    QFETCH(int, umask);
+    QTemporaryDir dir;
+    const QString source = test::writeFile(dir.filePath(u"a.jpg"_s), "photo");
+    QVERIFY(::chmod(QFile::encodeName(source).constData(), mode_t(sourceMode)) == 0);
+    QVERIFY(QDir(dir.path()).mkdir(u"out"_s));
+    const QString target = dir.filePath(u"out/a.jpg"_s);
+
+    const mode_t previous = ::umask(mode_t(umask));
+    try {
+        copyPhoto(source, target);
+    } catch (...) {
+        ::umask(previous);
+        throw;
+    }
+    ::umask(previous);
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), sourceMode);
+}
+
+void PhotoCopyTest::onlyOurOldLeftoversAreRemoved_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ours, old") << u".IMG_0001.jpg.1k9x3f.part"_s << 3600 << true;
+    QTest::newRow("ours, upper case photo") << u".婚纱 01.JPG.0.part"_s << 3600 << true;
+    QTest::newRow("ours, still being written") << u".IMG_0001.jpg.1k9x3f.part"_s << 5 << false;
+    QTest::newRow("not a photo's") << u".backup.zip.1k9x3f.part"_s << 3600 << false;
+    QTest::newRow("no number") << u".IMG_0001.jpg.part"_s << 3600 << false;
+    QTest::newRow("another program's number") << u".IMG_0001.jpg.A1-B2.part"_s << 3600 << false;
+    QTest::newRow("not hidden") << u"IMG_0001.jpg.1k9x3f.part"_s << 3600 << false;
+}
+
+void PhotoCopyTest::onlyOurOldLeftoversAreRemoved() {
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString file = test::writeFile(dir.filePath(name), "part of a photo");
+    const QDateTime written = QDateTime::currentDateTime().addSecs(-ageSeconds);
+    {
+        QFile touched(file);
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    const QString photo = test::writeFile(dir.filePath(u"IMG_0001.jpg"_s), "a photo");
+
+    QCOMPARE(removeLeftoverCopies(dir.path(), QDateTime::currentDateTime().addSecs(-600)), removed ? 1 : 0);
+    QCOMPARE(QFile::exists(file), !removed);
+    QVERIFY(QFile::exists(photo));
 }
 
 QTEST_GUILESS_MAIN(PhotoCopyTest)

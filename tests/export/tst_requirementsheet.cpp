@@ -3,6 +3,7 @@
 #include "ExportFixture.h"
 #include "export/ExportPlan.h"
 #include "export/RequirementSheet.h"
+#include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace tarvolin;
@@ -125,6 +127,9 @@ private slots:
     void savedUnderANewNameNeverOverAFile_data();
     void savedUnderANewNameNeverOverAFile();
     void spreadsheetReaderReadsItBack();
+    void savedWithTheUsersNormalPermissions_data();
+    void savedWithTheUsersNormalPermissions();
+    void overLongCustomerNameIsSaidToBeTooLong();
 };
 
 void RequirementSheetTest::cellsAndFormats_data() {
@@ -219,6 +224,50 @@ void RequirementSheetTest::savedUnderANewNameNeverOverAFile() {
 
     QCOMPARE(QFileInfo(RequirementSheet({}, {}, {}, PicColumns).saveInto(folder)).fileName(),
              u"制作要求.xlsx"_s);
+}
+
+void RequirementSheetTest::savedWithTheUsersNormalPermissions_data() {
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+    QTest::newRow("077") << 077 << 0600;
+}
+
+void RequirementSheetTest::savedWithTheUsersNormalPermissions() {
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const mode_t previous = ::umask(mode_t(umask));
+    QString path;
+    try {
+        path = RequirementSheet(u"13800138000"_s, u"张三"_s, {}, PicColumns).saveInto(dir.path());
+    } catch (...) {
+        ::umask(previous);
+        throw;
+    }
+    ::umask(previous);
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), mode);
+}
+
+void RequirementSheetTest::overLongCustomerNameIsSaidToBeTooLong() {
+    QTemporaryDir dir;
+    const QString name = QString(90, u'张');
+    try {
+        RequirementSheet(u"13800138000"_s, name, {}, PicColumns).saveInto(dir.path());
+        QFAIL("saved under a name no file system takes");
+    } catch (const Error& error) {
+        QVERIFY2(error.message().contains(u"太长"_s) && error.message().contains(name),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The longest name that fits is still saved.
+    const QString longest = QString(77, u'张');
+    QCOMPARE(QFileInfo(RequirementSheet(u"13800138000"_s, longest, {}, PicColumns).saveInto(dir.path()))
+                 .fileName(),
+             u"13800138000-"_s + longest + u".xlsx"_s);
 }
 
 void RequirementSheetTest::spreadsheetReaderReadsItBack() {
