@@ -472,6 +472,10 @@ void MainWindow::loadFolder(const QString& folder) {
         m_grid->photos()->setPhotos(m_session->folder(), m_session->gridOrder());
         m_grid->selectRow(0);
         m_grid->scrollToTop();
+        // What was repaired in the folder's selection file is said once, over the loaded grid.
+        if (!result.notices.isEmpty())
+            QMessageBox::information(this, QApplication::applicationDisplayName(),
+                                     result.notices.join(u"\n\n"_s));
     });
 }
 

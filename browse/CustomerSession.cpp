@@ -57,7 +57,7 @@ CustomerSession::LoadResult CustomerSession::load(const QString& folder, bool sh
         return result;
 
     try {
-        data::SelectionDatabase::open(m_selection, clean, m_templatePath);
+        result.notices = data::SelectionDatabase::open(m_selection, clean, m_templatePath).notices;
         m_files = std::move(files);
         m_gridOrder = shuffle ? FolderListing::shuffled(m_files) : m_files;
         // The version first: a commit between the two reads then shows at the next poll.

@@ -40,6 +40,7 @@ public:
     struct LoadResult {
         int photoCount = 0;
         CustomerName customer;
+        QStringList notices; // what had to be repaired in the folder's selection database
     };
 
     // Makes `folder` the current customer: the previous customer's database, undo steps and marks

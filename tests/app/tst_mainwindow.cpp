@@ -90,6 +90,7 @@ private slots:
     void exportMenuOpensRightOfTheButton();
     void anotherCountersChoiceShowsWithinASecond();
     void oldJetSelectionFileIsSetAsideOnRequest();
+    void repairedSelectionFileIsSaid();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -759,6 +760,21 @@ void MainWindowTest::oldJetSelectionFileIsSetAsideOnRequest() {
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), jet);
     QVERIFY(window->session().isOpen());
+}
+
+void MainWindowTest::repairedSelectionFileIsSaid() {
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"zero"_s, 2);
+    test::writeFile(folder + u"/ImageTag.dll"_s, {});
+    QStringList* seen = answerNextModal(this, [](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
+    auto window = shownWindowOn(folder);
+    QVERIFY2(seen->size() >= 2 && seen->at(1).contains(u"ImageTag.dll"_s), qPrintable(seen->join(u'|')));
+    delete seen;
+    QCOMPARE(window->grid()->model()->rowCount(), 2);
+    // The repaired file takes choices.
+    window->grid()->selectRow(0);
+    window->findChild<QAction*>(u"N1"_s)->trigger();
+    QCOMPARE(captionColourOf(*window, u"IMG_01.jpg"_s), u"red"_s);
 }
 
 QTEST_MAIN(MainWindowTest)
