@@ -180,22 +180,29 @@ std::optional<QStringList> repairInPlace(const QString& target) {
     return notices;
 }
 
-// Renames a file that is not ours out of the way; no file is ever replaced.
-QString setAside(const QString& target) {
-    const QString base = target + u".bad-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+// Renames `source` to `base`, or to `base` + separator + 2, 3, ... when that is taken; no file is
+// ever replaced. `cannotRename` takes the source, the new name and the reason; `tooMany` the source.
+QString renameToFreeName(const QString& source, const QString& base, QChar separator,
+                         const QString& cannotRename, const QString& tooMany) {
     for (int n = 1; n <= 1000; ++n) {
-        const QString aside = n == 1 ? base : base + u"-"_s + QString::number(n);
-        QFile file(target);
-        if (file.rename(aside))
-            return aside;
-        if (!QFileInfo::exists(aside))
-            throw Error(SelectionDatabase::tr(
-                            "无法把不能使用的选片记录文件“%1”改名为“%2”（%3）。请确认这个文件夹不是只读的。")
-                            .arg(QDir::toNativeSeparators(target), QDir::toNativeSeparators(aside),
-                                 file.errorString()));
+        const QString target = n == 1 ? base : base + separator + QString::number(n);
+        QFile file(source);
+        if (file.rename(target))
+            return target;
+        if (!QFileInfo::exists(target))
+            throw Error(cannotRename.arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target),
+                                         file.errorString()));
     }
-    throw Error(SelectionDatabase::tr("无法把不能使用的选片记录文件“%1”改名：文件夹里已有太多改过名的文件。")
-                    .arg(QDir::toNativeSeparators(target)));
+    throw Error(tooMany.arg(QDir::toNativeSeparators(source)));
+}
+
+// Renames a file that is not ours out of the way.
+QString setAside(const QString& target) {
+    return renameToFreeName(
+        target, target + u".bad-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s), u'-',
+        SelectionDatabase::tr(
+            "无法把不能使用的选片记录文件“%1”改名为“%2”（%3）。请确认这个文件夹不是只读的。"),
+        SelectionDatabase::tr("无法把不能使用的选片记录文件“%1”改名：文件夹里已有太多改过名的文件。"));
 }
 
 } // namespace
@@ -265,18 +272,9 @@ QString SelectionDatabase::setAsideJetFile(const QString& photoFolder) {
         throw Error(tr("选片记录文件“%1”不是旧版 Windows 选片程序的文件，没有改名。")
                         .arg(QDir::toNativeSeparators(source)));
     // Renaming refuses an existing name, so an earlier set-aside file is never replaced.
-    for (int n = 1; n <= 1000; ++n) {
-        const QString target = source + (n == 1 ? u".jet"_s : u".jet."_s + QString::number(n));
-        QFile file(source);
-        if (file.rename(target))
-            return target;
-        if (!QFileInfo::exists(target))
-            throw Error(tr("无法把旧版选片记录文件“%1”改名为“%2”（%3）。请确认这个文件夹不是只读的。")
-                            .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target),
-                                 file.errorString()));
-    }
-    throw Error(tr("无法把旧版选片记录文件“%1”改名：文件夹里已有太多改过名的旧文件。")
-                    .arg(QDir::toNativeSeparators(source)));
+    return renameToFreeName(source, source + u".jet"_s, u'.',
+                            tr("无法把旧版选片记录文件“%1”改名为“%2”（%3）。请确认这个文件夹不是只读的。"),
+                            tr("无法把旧版选片记录文件“%1”改名：文件夹里已有太多改过名的旧文件。"));
 }
 
 } // namespace tarvolin::data
