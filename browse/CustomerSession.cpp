@@ -38,6 +38,7 @@ void CustomerSession::clearCustomer() {
     m_gridOrder.clear();
     m_viewMode = ViewMode::All;
     m_marks.clear();
+    m_keysToMatch = false;
     m_dataVersion = -1;
 }
 
@@ -60,6 +61,7 @@ CustomerSession::LoadResult CustomerSession::load(const QString& folder, bool sh
         result.notices = data::SelectionDatabase::open(m_selection, clean, m_templatePath).notices;
         m_files = std::move(files);
         m_gridOrder = shuffle ? FolderListing::shuffled(m_files) : m_files;
+        matchKeysToFiles();
         // The version first: a commit between the two reads then shows at the next poll.
         m_dataVersion = m_store.externalChangeCounter();
         refreshMarks();
@@ -73,9 +75,28 @@ CustomerSession::LoadResult CustomerSession::load(const QString& folder, bool sh
 }
 
 void CustomerSession::relist(bool shuffle) {
-    m_files = FolderListing::photoNames(m_folder);
+    listFolderNow();
     m_gridOrder = shuffle ? FolderListing::shuffled(m_files) : m_files;
     m_viewMode = ViewMode::All;
+}
+
+void CustomerSession::matchKeysToFiles() {
+    try {
+        m_store.matchKeysToFiles(m_files);
+        m_keysToMatch = false;
+    } catch (const std::exception&) {
+        // A database that takes no writes (a read-only share) takes no choices either; its photos
+        // are shown as they are, and the choices whose key differs from the file in case unmarked.
+    }
+}
+
+const QStringList& CustomerSession::listFolderNow() {
+    m_files = FolderListing::photoNames(m_folder);
+    if (isOpen()) {
+        matchKeysToFiles();
+        refreshMarks();
+    }
+    return m_files;
 }
 
 CustomerSession::ViewResult CustomerSession::showView(ViewMode mode, bool shuffle) {
@@ -94,29 +115,24 @@ CustomerSession::ViewResult CustomerSession::showView(ViewMode mode, bool shuffl
 
     if (m_files.isEmpty())
         return {};
+    if (m_keysToMatch)
+        matchKeysToFiles();
     m_gridOrder.clear();
     const QStringList chosen = m_store.chosenKeys();
     QStringList names;
     int label = 0;
     if (mode == ViewMode::Unchosen) {
-        QSet<QString> chosenFolded;
-        for (const QString& key : chosen)
-            chosenFolded.insert(data::SelectionStore::foldedKey(key));
+        const QSet<QString> chosenSet(chosen.cbegin(), chosen.cend());
         for (const QString& file : std::as_const(m_files)) {
-            if (!chosenFolded.contains(data::SelectionStore::foldedKey(file)))
+            if (!chosenSet.contains(file))
                 names << file;
         }
         label = int(names.size());
     } else {
-        QHash<QString, QString> fileByFolded;
-        for (const QString& file : std::as_const(m_files))
-            fileByFolded.insert(data::SelectionStore::foldedKey(file), file);
+        const QSet<QString> present(m_files.cbegin(), m_files.cend());
         for (const QString& key : chosen) {
-            // The file's own spelling, so the path names the file even when the stored key's
-            // letter case differs from it.
-            const auto it = fileByFolded.constFind(data::SelectionStore::foldedKey(key));
-            if (it != fileByFolded.constEnd())
-                names << *it;
+            if (present.contains(key))
+                names << key;
         }
         label = int(chosen.size());
     }
@@ -132,7 +148,7 @@ QString CustomerSession::filePath(const QString& photoKey) const {
 }
 
 data::PhotoMark CustomerSession::markOf(const QString& photoKey) const {
-    const auto it = m_marks.constFind(data::SelectionStore::foldedKey(photoKey));
+    const auto it = m_marks.constFind(photoKey);
     if (it == m_marks.constEnd())
         return {data::PhotoMark::State::NotChosen, photoKey};
     if (it->state == data::PhotoMark::State::WithRequirements)
@@ -141,7 +157,7 @@ data::PhotoMark CustomerSession::markOf(const QString& photoKey) const {
 }
 
 bool CustomerSession::isChosen(const QString& photoKey) const {
-    return m_marks.contains(data::SelectionStore::foldedKey(photoKey));
+    return m_marks.contains(photoKey);
 }
 
 QString CustomerSession::requirementToolTip(const QString& categories, const QString& photoKey) {
@@ -165,7 +181,29 @@ void CustomerSession::refreshMarks() {
         return;
     }
     ++m_markReads;
-    QHash<QString, data::PhotoMark> marks = m_store.allMarks();
+    const QHash<QString, data::PhotoMark> stored = m_store.allMarks();
+    // By file: a key that only another counter's letter case keeps from its one file marks that
+    // file, and is given the file's name at our next write.
+    const QSet<QString> files(m_files.cbegin(), m_files.cend());
+    QHash<QString, QStringList> filesByFolded;
+    QHash<QString, data::PhotoMark> marks;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (files.contains(it.key())) {
+            marks.insert(it.key(), *it);
+            continue;
+        }
+        if (filesByFolded.isEmpty()) {
+            for (const QString& file : std::as_const(m_files))
+                filesByFolded[data::SelectionStore::foldedKey(file)] << file;
+        }
+        const QStringList candidates = filesByFolded.value(data::SelectionStore::foldedKey(it.key()));
+        if (candidates.size() == 1 && !stored.contains(candidates.first())) {
+            marks.insert(candidates.first(), *it);
+            m_keysToMatch = true;
+        } else {
+            marks.insert(it.key(), *it); // a file gone, or not listed yet
+        }
+    }
     if (marks == m_marks)
         return;
     m_marks = std::move(marks);
@@ -198,6 +236,8 @@ void CustomerSession::applyChange(const QStringList& photoKeys, const QString& t
     if (!isOpen())
         throw Error(
             tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
+    if (m_keysToMatch)
+        matchKeysToFiles();
     data::PicUndoCommand::apply(
         *m_undo, m_store, photoKeys, text, change, [this] { refreshMarks(); },
         [this](const QString& message) { m_conflict = message; });

@@ -60,6 +60,11 @@ public:
     // view counts every chosen name, also those whose files have gone.
     ViewResult showView(ViewMode mode, bool shuffle);
 
+    // Lists the folder again, now (another counter may have copied photos in since the load), and
+    // gives the choices whose key differs from their file's name only in letter case that file's
+    // name. The grid order stays; the files are returned.
+    const QStringList& listFolderNow();
+
     QString folder() const { return m_folder; }
     QString filePath(const QString& photoKey) const;
     // The folder's photos sorted by name.
@@ -120,6 +125,7 @@ signals:
 private:
     void clearCustomer();
     void relist(bool shuffle);
+    void matchKeysToFiles();
     void step(bool undoing);
 
     QString m_templatePath;
@@ -130,7 +136,8 @@ private:
     QStringList m_files;
     QStringList m_gridOrder;
     ViewMode m_viewMode = ViewMode::All;
-    QHash<QString, data::PhotoMark> m_marks; // by folded key
+    QHash<QString, data::PhotoMark> m_marks; // by file name
+    bool m_keysToMatch = false;              // a stored key differs from its file in case only
     qint64 m_dataVersion = -1;
     QString m_conflict; // of the step just undone or redone
     qint64 m_markReads = 0;

@@ -22,9 +22,8 @@ std::vector<PicRow> rowsOfAll(SelectionStore& store, const QStringList& keys) {
 
 std::vector<PicRow> rowsOfKey(const std::vector<PicRow>& rows, const QString& key) {
     std::vector<PicRow> own;
-    const QString folded = SelectionStore::foldedKey(key);
     for (const PicRow& row : rows) {
-        if (SelectionStore::foldedKey(row.value(u"fname"_s).toString()) == folded)
+        if (row.value(u"fname"_s).toString() == key)
             own.push_back(row);
     }
     return own;
@@ -37,7 +36,7 @@ void PicUndoCommand::apply(QUndoStack& stack, SelectionStore& store, const QStri
                            Conflict conflict) {
     QStringList keys;
     for (const QString& key : photoKeys) {
-        if (!keys.contains(key, Qt::CaseInsensitive))
+        if (!keys.contains(key))
             keys << key;
     }
     std::vector<PicRow> before;

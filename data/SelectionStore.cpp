@@ -7,8 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -26,13 +29,51 @@ QString errorContext(const Connection& connection) {
 SelectionStore::SelectionStore(Connection& connection)
     : m_connection(connection) {}
 
+QString SelectionStore::exactKey(const QString& parameter, const QString& column) {
+    return u"(%2=:%1 and %2=:%1 collate binary)"_s.arg(parameter, column);
+}
+
 QString SelectionStore::foldedKey(const QString& photoKey) {
-    QString folded = photoKey;
-    for (QChar& c : folded) {
+    QString text = photoKey;
+    for (QChar& c : text) {
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + (u'a' - u'A'));
     }
-    return folded;
+    return text;
+}
+
+QStringList SelectionStore::matchKeysToFiles(const QStringList& files) {
+    const QSet<QString> exact(files.cbegin(), files.cend());
+    QHash<QString, QStringList> byFolded;
+    for (const QString& file : files)
+        byFolded[foldedKey(file)] << file;
+
+    QStringList changed;
+    Transaction transaction(m_connection);
+    // The choices, and the photographer's comments, which are kept by photo key too.
+    for (const auto& [table, column] : {std::pair{u"pic"_s, u"fname"_s}, std::pair{u"miaoshu"_s, u"pic"_s}}) {
+        QSqlQuery keys(m_connection.database());
+        keys.setForwardOnly(true);
+        if (!keys.exec(u"select distinct %1 collate binary from %2"_s.arg(column, table)))
+            DatabaseError::raise(errorContext(m_connection), keys.lastError());
+        QStringList toMatch;
+        while (keys.next()) {
+            const QString key = keys.value(0).toString();
+            if (!exact.contains(key) && byFolded.value(foldedKey(key)).size() == 1)
+                toMatch << key;
+        }
+        Command rename(m_connection,
+                       u"update %1 set %2=:to where "_s.arg(table, column) + exactKey(u"from"_s, column));
+        for (const QString& key : std::as_const(toMatch)) {
+            rename.setParam(u"from"_s, key);
+            rename.setParam(u"to"_s, byFolded.value(foldedKey(key)).first());
+            rename.execute();
+            if (table == u"pic"_s)
+                changed << key;
+        }
+    }
+    transaction.commit();
+    return changed;
 }
 
 namespace {
@@ -51,7 +92,7 @@ void addRow(PhotoMark& mark, bool first, const QString& category) {
 } // namespace
 
 PhotoMark SelectionStore::markOf(const QString& photoKey) {
-    Query pic(m_connection, u"select dalei from pic where fname=:f1"_s);
+    Query pic(m_connection, u"select dalei from pic where "_s + exactKey(u"f1"_s));
     pic.setParam(u"f1"_s, photoKey);
     pic.open();
     PhotoMark mark{PhotoMark::State::NotChosen, photoKey};
@@ -63,16 +104,16 @@ PhotoMark SelectionStore::markOf(const QString& photoKey) {
 }
 
 QHash<QString, PhotoMark> SelectionStore::allMarks() {
-    // Ordered as the fname index walks: the rows of one photo together, oldest first.
+    // The rows of one photo together, oldest first.
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(u"select fname, dalei from pic order by fname, id"_s))
+    if (!query.exec(u"select fname, dalei from pic order by fname collate binary, id"_s))
         DatabaseError::raise(errorContext(m_connection), query.lastError());
     QHash<QString, PhotoMark> marks;
     QString currentKey;
     PhotoMark* mark = nullptr;
     while (query.next()) {
-        const QString key = foldedKey(query.value(0).toString());
+        const QString key = query.value(0).toString();
         const bool first = !mark || key != currentKey;
         if (first) {
             currentKey = key;
@@ -84,7 +125,7 @@ QHash<QString, PhotoMark> SelectionStore::allMarks() {
 }
 
 bool SelectionStore::choose(const QString& photoKey) {
-    Query pic(m_connection, u"select * from pic where fname=:f1"_s);
+    Query pic(m_connection, u"select * from pic where "_s + exactKey(u"f1"_s));
     pic.setParam(u"f1"_s, photoKey);
     pic.open();
     if (!pic.isEmpty())
@@ -96,7 +137,7 @@ bool SelectionStore::choose(const QString& photoKey) {
 }
 
 std::vector<PicRow> SelectionStore::rowsOf(const QString& photoKey) {
-    Query pic(m_connection, u"select * from pic where fname=:f1"_s);
+    Query pic(m_connection, u"select * from pic where "_s + exactKey(u"f1"_s) + u" order by id"_s);
     pic.setParam(u"f1"_s, photoKey);
     pic.open();
     std::vector<PicRow> rows;
@@ -110,7 +151,9 @@ std::vector<PicRow> SelectionStore::rowsOf(const QString& photoKey) {
 }
 
 QStringList SelectionStore::chosenKeys() {
-    Query names(m_connection, u"select fname from pic  group by fname"_s);
+    Query names(
+        m_connection,
+        u"select fname from pic  group by fname collate binary order by fname, fname collate binary"_s);
     names.open();
     QStringList keys;
     keys.reserve(names.rowCount());
@@ -122,7 +165,7 @@ QStringList SelectionStore::chosenKeys() {
 std::vector<PicRow> SelectionStore::drop(const QString& photoKey) {
     Transaction transaction(m_connection);
     std::vector<PicRow> rows = rowsOf(photoKey);
-    Command remove(m_connection, u"delete   from pic where fname=:f1"_s);
+    Command remove(m_connection, u"delete   from pic where "_s + exactKey(u"f1"_s));
     remove.setParam(u"f1"_s, photoKey);
     remove.execute();
     transaction.commit();

@@ -33,11 +33,21 @@ public:
 
     Connection& connection() { return m_connection; }
 
-    // The engine compares photo keys without case, folding ASCII letters only; lookups of marks
-    // fold the same way.
+    // A photo key is the file name of its photo, exactly: on a disk that tells letter case apart,
+    // "a.jpg" and "A.jpg" are two photos. The fname column compares without case (the old
+    // program's engine did), so every lookup here adds an exact comparison to it; this keeps the
+    // column's index in use.
+    static QString exactKey(const QString& parameter, const QString& column = QStringLiteral("fname"));
+    // A key as the column compares it: ASCII letters folded, nothing else.
     static QString foldedKey(const QString& photoKey);
 
-    // The mark of every photo that has rows, by folded key, read in one statement: the first row
+    // Gives the rows whose key names no file of the folder, but only one file when letter case is
+    // ignored, that file's name as their key: a folder chosen on a counter whose disk ignores
+    // case, or renamed since, keeps its choices and comments. A key that several files match
+    // stays as it is. Returns the choices' keys changed; all in one transaction.
+    QStringList matchKeysToFiles(const QStringList& files);
+
+    // The mark of every photo that has rows, by key, read in one statement: the first row
     // of a photo decides between chosen and with requirements, as the caption rule says.
     // The caption of a chosen photo is left empty here: it is the file name the grid shows.
     QHash<QString, PhotoMark> allMarks();
@@ -52,7 +62,8 @@ public:
     std::vector<PicRow> drop(const QString& photoKey);
 
     std::vector<PicRow> rowsOf(const QString& photoKey);
-    // Every photo key that has a row, each once, in the engine's grouped order.
+    // Every photo key that has a row, each once, in the engine's grouped order (without case,
+    // keys that differ only in case next to each other).
     QStringList chosenKeys();
     // Puts rows back as they were (a new id is given where the old one is taken).
     void restore(const std::vector<PicRow>& rows);

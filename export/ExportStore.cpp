@@ -3,6 +3,7 @@
 #include "data/Command.h"
 #include "data/Connection.h"
 #include "data/Query.h"
+#include "data/SelectionStore.h"
 #include "export/FolderNames.h"
 
 #include <QSet>
@@ -50,16 +51,16 @@ bool ExportStore::hasRows() {
 }
 
 QStringList ExportStore::vanishedKeys(const QStringList& folderFiles) {
+    // A key that several files match when case is ignored names none of them for sure, but its
+    // photo is there: it stays.
     QSet<QString> present;
-    for (const QString& file : folderFiles)
-        present.insert(file.toCaseFolded());
-
-    data::Query pic(m_selection, u"select * from pic"_s);
-    pic.open();
+    for (const QString& file : folderFiles) {
+        present.insert(file);
+        present.insert(data::SelectionStore::foldedKey(file));
+    }
     QStringList vanished;
-    for (; !pic.atEnd(); pic.next()) {
-        const QString key = pic.text(u"fname"_s);
-        if (!present.contains(key.toCaseFolded()) && !vanished.contains(key))
+    for (const QString& key : data::SelectionStore(m_selection).chosenKeys()) {
+        if (!present.contains(key) && !present.contains(data::SelectionStore::foldedKey(key)))
             vanished << key;
     }
     return vanished;
@@ -69,7 +70,7 @@ void ExportStore::removeKeys(const QStringList& photoKeys) {
     if (photoKeys.isEmpty())
         return;
     data::Transaction transaction(m_selection);
-    data::Command remove(m_selection, u"delete from pic where fname=:a"_s);
+    data::Command remove(m_selection, u"delete from pic where "_s + data::SelectionStore::exactKey(u"a"_s));
     for (const QString& key : photoKeys) {
         remove.setParam(u"a"_s, key);
         remove.execute();

@@ -21,9 +21,8 @@ public:
     // Whether pic holds any row at all.
     bool hasRows();
 
-    // Deletes the rows of every photo key that is not among the folder's photo files (compared
-    // without letter case): the photo was deleted or renamed outside the program. Returns the
-    // keys removed.
+    // Deletes the rows of every photo key that no photo file of the folder matches, even ignoring
+    // letter case: the photo was deleted or renamed outside the program. Returns the keys removed.
     QStringList removeVanished(const QStringList& folderFiles);
     // The keys removeVanished would remove, each once; and their removal, in one transaction.
     QStringList vanishedKeys(const QStringList& folderFiles);

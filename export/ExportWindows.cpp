@@ -1,7 +1,6 @@
 #include "export/ExportWindows.h"
 
 #include "browse/CustomerSession.h"
-#include "browse/FolderListing.h"
 #include "export/DesktopOpen.h"
 #include "export/ExportStore.h"
 #include "export/ExportWindow.h"
@@ -61,8 +60,7 @@ void exportChosenPhotos(QWidget* parent, ExportContext& context) {
         }
         // Rows of photos whose files have gone are not exported; their removal can be undone. The
         // folder is listed now: another counter may have chosen a photo copied in since our load.
-        const QStringList vanished =
-            store.vanishedKeys(browse::FolderListing::photoNames(context.session.folder()));
+        const QStringList vanished = store.vanishedKeys(context.session.listFolderNow());
         if (!vanished.isEmpty())
             context.session.applyChange(vanished, removeVanishedStep(),
                                         [&store, &vanished] { store.removeKeys(vanished); });

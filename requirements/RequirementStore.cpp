@@ -5,6 +5,7 @@
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/Schema.h"
+#include "data/SelectionStore.h"
 #include "requirements/ProductionText.h"
 
 using namespace Qt::StringLiterals;
@@ -74,13 +75,14 @@ void RequirementStore::add(const QStringList& photoKeys, const Requirement& requ
     checkWidths(photoKeys, requirement);
     data::Transaction transaction(m_selection);
     for (const QString& key : photoKeys) {
-        data::Query pic(m_selection, u"select * from pic where (fname=:a1) and (dalei is null)"_s);
+        data::Query pic(m_selection, u"select * from pic where "_s + data::SelectionStore::exactKey(u"a1"_s) +
+                                         u" and (dalei is null)"_s);
         pic.setParam(u"a1"_s, key);
         pic.open();
         if (!pic.isEmpty()) {
             pic.edit();
         } else {
-            pic.setSql(u"select * from pic where (fname=:a1)"_s);
+            pic.setSql(u"select * from pic where "_s + data::SelectionStore::exactKey(u"a1"_s));
             pic.open();
             pic.append();
         }
@@ -93,7 +95,7 @@ void RequirementStore::add(const QStringList& photoKeys, const Requirement& requ
 }
 
 std::vector<RequirementRow> RequirementStore::rowsOf(const QString& photoKey) {
-    data::Query pic(m_selection, u"select * from pic where fname=:a1"_s);
+    data::Query pic(m_selection, u"select * from pic where "_s + data::SelectionStore::exactKey(u"a1"_s));
     pic.setParam(u"a1"_s, photoKey);
     pic.open();
     std::vector<RequirementRow> rows;

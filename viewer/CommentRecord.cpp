@@ -1,6 +1,7 @@
 #include "viewer/CommentRecord.h"
 
 #include "data/Connection.h"
+#include "data/SelectionStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +15,8 @@ const QString CommentColumn = u"miaoshu"_s;
 } // namespace
 
 CommentRecord::CommentRecord(data::Connection& selection)
-    : m_query(selection, u"select * from miaoshu where pic=:a"_s) {}
+    : m_query(selection,
+              u"select * from miaoshu where "_s + data::SelectionStore::exactKey(u"a"_s, PhotoColumn)) {}
 
 bool CommentRecord::fetch(const QString& photoKey) {
     m_photoKey = photoKey;

@@ -41,6 +41,7 @@ private slots:
     void fullViewKeepsTheUndoSteps();
     void undoAndRedoNeverOverwriteAnotherCounter();
     void pollingNeverWaitsForABusyFile();
+    void namesThatDifferInCaseAreDifferentPhotos();
 
 private:
     std::unique_ptr<test::ProgramFolderFixture> m_program;
@@ -70,10 +71,13 @@ void CustomerSessionTest::cleanup() {
 }
 
 void CustomerSessionTest::unchosenAndChosenViews() {
-    // Chosen in this order; one of them stored with another letter case.
+    // Chosen in this order; one of them stored with another letter case (by a counter whose disk
+    // ignores case), so it names its one file only once the marks are read.
     m_store->choose(u"IMG_07.jpg"_s);
     m_store->choose(u"img_02.JPG"_s);
     m_store->choose(u"IMG_09.jpg"_s);
+    m_customer->refreshMarks();
+    QVERIFY(m_customer->isChosen(u"IMG_02.jpg"_s));
 
     auto unchosen = m_customer->showView(ViewMode::Unchosen, false);
     QVERIFY(unchosen.shown);
@@ -194,7 +198,7 @@ void CustomerSessionTest::marksFollowOwnChangesUndoAndRedo() {
     m_customer->choose({u"IMG_03.jpg"_s, u"IMG_01.jpg"_s});
     QCOMPARE(marks.count(), 1); // one refresh for the whole step
     QCOMPARE(m_customer->markOf(u"IMG_03.jpg"_s).state, data::PhotoMark::State::Chosen);
-    QCOMPARE(m_customer->markOf(u"img_03.JPG"_s).caption, u"img_03.JPG"_s);
+    QVERIFY(!m_customer->isChosen(u"img_03.JPG"_s)); // a name that differs in case is another photo
     QCOMPARE(m_customer->undoStack()->count(), 1);
 
     // A requirement written through the session shows as categories, with the tooltip.
@@ -328,6 +332,28 @@ void CustomerSessionTest::pollingNeverWaitsForABusyFile() {
     QCOMPARE(
         test::rowsOf(m_customer->selection(), u"PRAGMA busy_timeout"_s).value(0).value(u"timeout"_s).toInt(),
         data::Connection::DefaultBusyTimeoutMs);
+}
+
+void CustomerSessionTest::namesThatDifferInCaseAreDifferentPhotos() {
+    for (const QString& name : {u"photo.jpg"_s, u"PHOTO.jpg"_s, u"Photo.JPG"_s})
+        test::writeFile(m_photos->filePath(name), "x");
+    // Chosen on a counter whose disk ignores case: the key's case is not the file's.
+    data::SelectionStore(m_customer->selection()).choose(u"img_04.JPG"_s);
+    QCOMPARE(m_customer->load(m_photos->path(), false).photoCount, 13);
+    QVERIFY(m_customer->isChosen(u"IMG_04.jpg"_s));
+
+    m_customer->choose({u"photo.jpg"_s, u"PHOTO.jpg"_s, u"Photo.JPG"_s});
+    for (const QString& name : {u"photo.jpg"_s, u"PHOTO.jpg"_s, u"Photo.JPG"_s})
+        QVERIFY2(m_customer->isChosen(name), qPrintable(name));
+    QCOMPARE(m_store->chosenKeys(),
+             (QStringList{u"IMG_04.jpg"_s, u"PHOTO.jpg"_s, u"Photo.JPG"_s, u"photo.jpg"_s}));
+
+    m_customer->drop({u"PHOTO.jpg"_s});
+    QVERIFY(m_customer->isChosen(u"photo.jpg"_s));
+    QVERIFY(!m_customer->isChosen(u"PHOTO.jpg"_s));
+    const auto chosen = m_customer->showView(ViewMode::Chosen, false);
+    QCOMPARE(chosen.labelCount, std::optional<int>(3));
+    QCOMPARE(m_customer->gridOrder(), (QStringList{u"IMG_04.jpg"_s, u"Photo.JPG"_s, u"photo.jpg"_s}));
 }
 
 QTEST_GUILESS_MAIN(CustomerSessionTest)

@@ -26,6 +26,9 @@ private slots:
     void marks_data();
     void marks();
     void anotherCountersWriteShows();
+    void keysDifferingInCaseAreTwoPhotos();
+    void keysMatchTheirFileWhereOnlyCaseDiffers_data();
+    void keysMatchTheirFileWhereOnlyCaseDiffers();
 
 private:
     // Rows of a photo: each entry is a dalei value, or nullopt for a selection row.
@@ -70,7 +73,6 @@ void SelectionStoreTest::chooseWritesOneSelectionRowOnce() {
     QVERIFY(!store.isChosen(u"IMG_0001.jpg"_s));
     QVERIFY(store.choose(u"IMG_0001.jpg"_s));
     QVERIFY(!store.choose(u"IMG_0001.jpg"_s));
-    QVERIFY(!store.choose(u"img_0001.JPG"_s)); // the same photo key without case
 
     const auto rows = allRows();
     QCOMPARE(rows.size(), 1);
@@ -156,6 +158,60 @@ void SelectionStoreTest::anotherCountersWriteShows() {
     QVERIFY(QFile::copy(m_folder->file(ProgramFolder::SelectionTemplate), second));
     m_db->switchTo(second);
     QCOMPARE(store.markOf(u"a.jpg"_s).state, PhotoMark::State::NotChosen);
+}
+
+void SelectionStoreTest::keysDifferingInCaseAreTwoPhotos() {
+    SelectionStore store(*m_db);
+    for (const QString& key : {u"photo.jpg"_s, u"PHOTO.jpg"_s, u"Photo.JPG"_s})
+        QVERIFY2(store.choose(key), qPrintable(key));
+    QCOMPARE(allRows().size(), 3);
+    addRows(u"PHOTO.jpg"_s, {u"放大"_s});
+    QCOMPARE(store.markOf(u"PHOTO.jpg"_s).caption, u"PHOTO.jpg"_s); // its selection row came first
+    QCOMPARE(store.allMarks().size(), 3);
+    QCOMPARE(store.rowsOf(u"PHOTO.jpg"_s).size(), std::size_t(2));
+
+    QCOMPARE(store.drop(u"photo.jpg"_s).size(), std::size_t(1));
+    QCOMPARE(store.chosenKeys(), (QStringList{u"PHOTO.jpg"_s, u"Photo.JPG"_s}));
+}
+
+void SelectionStoreTest::keysMatchTheirFileWhereOnlyCaseDiffers_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("keysAfter");
+
+    QTest::newRow("one file, other case")
+        << QStringList{u"img_01.jpg"_s} << QStringList{u"IMG_01.JPG"_s} << QStringList{u"img_01.jpg"_s};
+    QTest::newRow("exact key stays") << QStringList{u"a.jpg"_s, u"A.jpg"_s} << QStringList{u"A.jpg"_s}
+                                     << QStringList{u"A.jpg"_s};
+    QTest::newRow("several files match: left alone")
+        << QStringList{u"a.jpg"_s, u"A.jpg"_s} << QStringList{u"a.JPG"_s} << QStringList{u"a.JPG"_s};
+    QTest::newRow("no file: left alone")
+        << QStringList{u"b.jpg"_s} << QStringList{u"gone.jpg"_s} << QStringList{u"gone.jpg"_s};
+    QTest::newRow("only ASCII letters fold")
+        << QStringList{u"é.jpg"_s} << QStringList{u"É.jpg"_s} << QStringList{u"É.jpg"_s};
+}
+
+void SelectionStoreTest::keysMatchTheirFileWhereOnlyCaseDiffers() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, keysAfter);
+    Query comments(*m_db, u"select * from miaoshu"_s);
+    comments.open();
+    for (const QString& key : stored) {
+        addRows(key, {std::nullopt, u"相册"_s});
+        comments.append();
+        comments.setText(u"pic"_s, key);
+        comments.setText(u"miaoshu"_s, u"逆光"_s);
+        comments.post();
+    }
+    SelectionStore store(*m_db);
+    store.matchKeysToFiles(files);
+    QCOMPARE(store.chosenKeys(), keysAfter);
+    // The photographer's comment follows its photo.
+    QCOMPARE(test::rowsOf(*m_db, u"select pic from miaoshu"_s).first().value(u"pic"_s).toString(),
+             keysAfter.first());
+    // Every row of the photo went with it.
+    QCOMPARE(store.rowsOf(keysAfter.first()).size(), std::size_t(2));
 }
 
 QTEST_GUILESS_MAIN(SelectionStoreTest)

@@ -219,6 +219,8 @@ void ExportWindowsTest::cleanupListsTheFolderAnew() {
     QVERIFY(
         QFile::copy(m_fixture->photo(m_folder->files().first()), m_fixture->photo(u"copied-later.jpg"_s)));
     m_fixture->addRow(u"copied-later.jpg"_s, u"放大  数量：1  尺寸：24寸"_s);
+    // Chosen on a counter whose disk ignores case: the key finds its file, and takes its name.
+    m_fixture->addRow(u"C.JPG"_s, u"放大  数量：1  尺寸：24寸"_s);
 
     Script script;
     script.whenWindow(u"TFormDaoChushezhi"_s,
@@ -226,10 +228,14 @@ void ExportWindowsTest::cleanupListsTheFolderAnew() {
     exportChosenPhotos(nullptr, *m_context);
     QCOMPARE(script.unexpected(), QStringList());
     auto rowsOf = [this](const QString& key) {
-        return test::rowsOf(m_fixture->selection(), u"select * from pic where fname='%1'"_s.arg(key)).size();
+        return test::rowsOf(m_fixture->selection(),
+                            u"select * from pic where fname='%1' collate binary"_s.arg(key))
+            .size();
     };
     QCOMPARE(rowsOf(u"deleted-outside.jpg"_s), 0);
     QCOMPARE(rowsOf(u"copied-later.jpg"_s), 1);
+    QCOMPARE(rowsOf(u"C.JPG"_s), 0);
+    QVERIFY(rowsOf(u"c.jpg"_s) > 0);
 }
 
 void ExportWindowsTest::exportThroughTheDialogAndTheWindow() {

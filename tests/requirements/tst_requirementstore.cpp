@@ -211,15 +211,16 @@ void RequirementStoreTest::rowsOfListEveryRowOfThePhoto() {
     appendRow(
         {{u"fname"_s, u"a.jpg"_s}, {u"dalei"_s, u"相册"_s}, {u"yongtu"_s, u"相册  数量：1  尺寸：8寸"_s}});
     appendRow({{u"fname"_s, u"other.jpg"_s}});
-    appendRow({{u"fname"_s, u"A.JPG"_s}, {u"dalei"_s, u"放大"_s}, {u"xiugai"_s, u"去痘"_s}});
+    appendRow({{u"fname"_s, u"A.JPG"_s}, {u"dalei"_s, u"摆台"_s}}); // another photo
+    appendRow({{u"fname"_s, u"a.jpg"_s}, {u"dalei"_s, u"放大"_s}, {u"xiugai"_s, u"去痘"_s}});
 
     const auto rows = RequirementStore(*m_db).rowsOf(u"a.jpg"_s);
-    QCOMPARE(rows.size(), std::size_t(2)); // photo keys compare without case
+    QCOMPARE(rows.size(), std::size_t(2));
     const QString null = u"<Null>"_s;
     QCOMPARE(rows[0].category.value_or(null), u"相册"_s);
     QCOMPARE(rows[0].productionText.value_or(null), u"相册  数量：1  尺寸：8寸"_s);
     QCOMPARE(rows[0].design.value_or(null), null);
-    QCOMPARE(rows[1].photoKey, u"A.JPG"_s);
+    QCOMPARE(rows[1].photoKey, u"a.jpg"_s);
     QCOMPARE(rows[1].productionText.value_or(null), null);
     QCOMPARE(rows[1].design.value_or(null), u"去痘"_s);
     QVERIFY(rows[0].id != rows[1].id);

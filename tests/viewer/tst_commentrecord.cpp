@@ -81,9 +81,11 @@ void CommentRecordTest::fetchFindsOnlyThePhotosOwnRows() {
     QVERIFY(record.isStored());
     QCOMPARE(record.text(), u"光线很好"_s); // the first row is the one shown
 
-    // Any row counts as a comment, even one without text; the key compares without case.
-    QVERIFY(record.fetch(u"C.JPG"_s));
+    // Any row counts as a comment, even one without text.
+    QVERIFY(record.fetch(u"c.jpg"_s));
     QCOMPARE(record.text(), QString());
+    // A name that differs only in case is another photo (a disk that tells case apart).
+    QVERIFY(!record.fetch(u"B.JPG"_s));
 }
 
 void CommentRecordTest::saveStoresTheTextAndFetchesAgain_data() {
