@@ -22,6 +22,7 @@
 #include "settings/SettingsWindow.h"
 #include "viewer/ShowViewer.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitNotice.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -76,6 +77,7 @@ MainWindow::MainWindow(const data::ProgramFolder& programFolder, const QStringLi
     setObjectName(u"TFormSeeMain"_s);
     m_session =
         new browse::CustomerSession(m_programFolder.file(data::ProgramFolder::SelectionTemplate), this);
+    m_session->setWriteWaiting(widgets::waitNotice());
     setWindowTitle(Application::ProductTitle);
 
     createWidgets();

@@ -1,5 +1,6 @@
 #include "browse/CustomerSession.h"
 
+#include "data/BusyWrite.h"
 #include "data/PicUndoCommand.h"
 #include "data/Schema.h"
 #include "data/SelectionDatabase.h"
@@ -231,24 +232,37 @@ bool CustomerSession::checkForeignChanges() {
     }
 }
 
+void CustomerSession::refreshAfterWrite() {
+    try {
+        refreshMarks();
+    } catch (const std::exception&) {
+        // The change is in; its marks show at the next poll.
+        m_dataVersion = -1;
+    }
+}
+
 void CustomerSession::applyChange(const QStringList& photoKeys, const QString& text,
                                   const std::function<void()>& change) {
     if (!isOpen())
         throw Error(
             tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
-    if (m_keysToMatch)
-        matchKeysToFiles();
-    data::PicUndoCommand::apply(
-        *m_undo, m_store, photoKeys, text, change, [this] { refreshMarks(); },
-        [this](const QString& message) { m_conflict = message; });
+    data::BusyWrite::run(
+        m_selection,
+        [&] {
+            if (m_keysToMatch)
+                matchKeysToFiles();
+            data::PicUndoCommand::apply(
+                *m_undo, m_store, photoKeys, text, change, [this] { refreshAfterWrite(); },
+                [this](const QString& message) { m_conflict = message; });
+        },
+        m_writeWaiting);
 }
 
 void CustomerSession::step(bool undoing) {
     m_conflict.clear();
-    if (undoing)
-        m_undo->undo();
-    else
-        m_undo->redo();
+    // A step that fails leaves the stack where it was, so it can be tried again.
+    data::BusyWrite::run(
+        m_selection, [&] { undoing ? m_undo->undo() : m_undo->redo(); }, m_writeWaiting);
     if (!m_conflict.isEmpty())
         throw Error(std::exchange(m_conflict, QString()));
 }

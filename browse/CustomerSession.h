@@ -99,8 +99,15 @@ public:
     qint64 markReads() const { return m_markReads; }
     qint64 versionChecks() const { return m_versionChecks; }
 
+    // Told when a write has waited a second for a file another counter holds, and when that wait
+    // ends: the window shows a wait cursor and says why meanwhile.
+    void setWriteWaiting(std::function<void(bool waiting)> waiting) { m_writeWaiting = std::move(waiting); }
+
     // Runs `change` on the selection database in one transaction as one undo step over the rows of
     // `photoKeys`, then refreshes the marks. An error leaves the rows and the stack as they were.
+    // While another counter holds the file the change is tried again, with the window's events
+    // running, for a while; then it fails with a message that says so. `change` may run more than
+    // once, each time in a new transaction.
     void applyChange(const QStringList& photoKeys, const QString& text, const std::function<void()>& change);
     // Undo and redo of the last step. A step whose photos another counter changed since is refused,
     // leaves the stack, and throws Error with a message that says so.
@@ -126,6 +133,7 @@ private:
     void clearCustomer();
     void relist(bool shuffle);
     void matchKeysToFiles();
+    void refreshAfterWrite();
     void step(bool undoing);
 
     QString m_templatePath;
@@ -143,6 +151,7 @@ private:
     qint64 m_markReads = 0;
     qint64 m_versionChecks = 0;
     QTimer m_foreignPoll;
+    std::function<void(bool)> m_writeWaiting;
 };
 
 } // namespace tarvolin::browse

@@ -21,9 +21,10 @@ QString joined(const QString& context, const QString& engineText) {
 
 } // namespace
 
-DatabaseError::DatabaseError(const QString& context, const QString& engineText)
+DatabaseError::DatabaseError(const QString& context, const QString& engineText, bool busy)
     : Error(joined(context, engineText))
-    , m_engineText(engineText) {}
+    , m_engineText(engineText)
+    , m_busy(busy) {}
 
 void DatabaseError::raise(const QString& context, const QSqlError& error) {
     QString engineText = error.databaseText().trimmed();
@@ -34,7 +35,9 @@ void DatabaseError::raise(const QString& context, const QSqlError& error) {
     static const QRegularExpression widthCheck(u"CHECK constraint failed: (\\w+)_max_(\\d+)"_s);
     if (const auto match = widthCheck.match(engineText); match.hasMatch())
         throw FieldTooLongError(match.captured(1), match.captured(2).toInt(), engineText);
-    throw DatabaseError(context, engineText);
+    // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    throw DatabaseError(context, engineText, code == 5 || code == 6);
 }
 
 FieldTooLongError::FieldTooLongError(const QString& column, int maxLength, const QString& engineText)

@@ -10,9 +10,11 @@ namespace tarvolin::data {
 // engine's own text, so a support call can tell a locked file from a damaged one.
 class DatabaseError : public Error {
 public:
-    DatabaseError(const QString& context, const QString& engineText);
+    DatabaseError(const QString& context, const QString& engineText, bool busy = false);
 
     QString engineText() const { return m_engineText; }
+    // The engine refused because another connection holds the file.
+    bool isBusy() const { return m_busy; }
 
     // Builds the right error for a failed statement: a value over a column's declared width
     // becomes a FieldTooLongError, everything else a DatabaseError.
@@ -20,6 +22,7 @@ public:
 
 private:
     QString m_engineText;
+    bool m_busy = false;
 };
 
 // The engine refused a value longer than its column allows; nothing of the row was stored.

@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +43,7 @@ private slots:
     void undoAndRedoNeverOverwriteAnotherCounter();
     void pollingNeverWaitsForABusyFile();
     void namesThatDifferInCaseAreDifferentPhotos();
+    void aChoiceWaitsForAHeldFileWithoutFreezing();
 
 private:
     std::unique_ptr<test::ProgramFolderFixture> m_program;
@@ -354,6 +356,30 @@ void CustomerSessionTest::namesThatDifferInCaseAreDifferentPhotos() {
     const auto chosen = m_customer->showView(ViewMode::Chosen, false);
     QCOMPARE(chosen.labelCount, std::optional<int>(3));
     QCOMPARE(m_customer->gridOrder(), (QStringList{u"IMG_04.jpg"_s, u"Photo.JPG"_s, u"photo.jpg"_s}));
+}
+
+void CustomerSessionTest::aChoiceWaitsForAHeldFileWithoutFreezing() {
+    data::Connection other;
+    other.open(m_customer->selection().filePath());
+    QSqlQuery lock(other.database());
+    QVERIFY(lock.exec(u"BEGIN IMMEDIATE"_s));
+    // Released by a timer: it fires only while the window's events keep running.
+    QTimer::singleShot(1500, this, [&lock] { lock.exec(u"COMMIT"_s); });
+    QList<bool> told;
+    m_customer->setWriteWaiting([&told](bool waiting) { told << waiting; });
+
+    m_customer->choose({u"IMG_04.jpg"_s});
+    QVERIFY(m_customer->isChosen(u"IMG_04.jpg"_s));
+    QCOMPARE(m_customer->undoStack()->count(), 1);
+    QCOMPARE(told, (QList<bool>{true, false}));
+
+    // Undo waits the same way.
+    told.clear();
+    QVERIFY(lock.exec(u"BEGIN IMMEDIATE"_s));
+    QTimer::singleShot(1500, this, [&lock] { lock.exec(u"COMMIT"_s); });
+    m_customer->undo();
+    QVERIFY(!m_customer->isChosen(u"IMG_04.jpg"_s));
+    QCOMPARE(told, (QList<bool>{true, false}));
 }
 
 QTEST_GUILESS_MAIN(CustomerSessionTest)
