@@ -258,6 +258,13 @@ void CustomerSession::applyChange(const QStringList& photoKeys, const QString& t
         m_writeWaiting);
 }
 
+void CustomerSession::write(const std::function<void()>& write) {
+    if (!isOpen())
+        throw Error(
+            tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
+    data::BusyWrite::run(m_selection, write, m_writeWaiting);
+}
+
 void CustomerSession::step(bool undoing) {
     m_conflict.clear();
     // A step that fails leaves the stack where it was, so it can be tried again.

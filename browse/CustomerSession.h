@@ -109,6 +109,9 @@ public:
     // running, for a while; then it fails with a message that says so. `change` may run more than
     // once, each time in a new transaction.
     void applyChange(const QStringList& photoKeys, const QString& text, const std::function<void()>& change);
+    // A write to the selection file that is no undo step (a comment, the overall remark), waiting
+    // for another counter as applyChange does. `write` may run more than once.
+    void write(const std::function<void()>& write);
     // Undo and redo of the last step. A step whose photos another counter changed since is refused,
     // leaves the stack, and throws Error with a message that says so.
     void undo();

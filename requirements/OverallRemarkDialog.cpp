@@ -14,9 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace tarvolin::requirements {
 
-OverallRemarkDialog::OverallRemarkDialog(RequirementStore& store, QWidget* parent)
+OverallRemarkDialog::OverallRemarkDialog(RequirementStore& store, Write write, QWidget* parent)
     : QDialog(parent)
     , m_store(store)
+    , m_write(std::move(write))
     , m_hint(new QLabel(this))
     , m_remarkLabel(new QLabel(this))
     , m_remark(new QPlainTextEdit(this))
@@ -65,7 +66,8 @@ void OverallRemarkDialog::setTexts() {
 }
 
 void OverallRemarkDialog::save() {
-    m_store.setOverallRemark(m_remark->toPlainText());
+    const QString text = m_remark->toPlainText();
+    m_write([this, &text] { m_store.setOverallRemark(text); });
     accept();
 }
 

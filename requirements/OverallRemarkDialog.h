@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -14,13 +15,17 @@ class RequirementStore;
 class OverallRemarkDialog : public QDialog {
     Q_OBJECT
 public:
-    OverallRemarkDialog(RequirementStore& store, QWidget* parent = nullptr);
+    // Runs a write to the selection file; the session's waits for a file another counter holds.
+    using Write = std::function<void(const std::function<void()>&)>;
+
+    OverallRemarkDialog(RequirementStore& store, Write write, QWidget* parent = nullptr);
 
 private:
     void setTexts();
     void save();
 
     RequirementStore& m_store;
+    Write m_write;
 
     QLabel* m_hint;
     QLabel* m_remarkLabel;

@@ -61,7 +61,8 @@ void editOverallRemark(QWidget* parent, browse::CustomerSession& session) {
         return;
     widgets::guarded(parent, [&] {
         RequirementStore store(session.selection());
-        OverallRemarkDialog dialog(store, parent);
+        OverallRemarkDialog dialog(
+            store, [&session](const std::function<void()>& write) { session.write(write); }, parent);
         widgets::execCentred(dialog);
     });
 }

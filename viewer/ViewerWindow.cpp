@@ -620,7 +620,8 @@ void ViewerWindow::fetchComment() {
 void ViewerWindow::saveComment() {
     // On a database error the panel stays open with the text.
     widgets::guarded(this, [this] {
-        m_comment.save(currentName(), m_commentBox->toPlainText());
+        const QString text = m_commentBox->toPlainText();
+        m_session.write([this, &text] { m_comment.save(currentName(), text); });
         m_commentBox->setPlainText(m_comment.text());
         hidePanel();
     });
