@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "export/FolderNames.h"
+#include "export/RequirementText.h"
 
 #include <QSet>
 
@@ -25,14 +26,19 @@ std::vector<ExportRow> rowsOf(data::Query& query) {
     return rows;
 }
 
-// Windows shares and USB sticks compare names without case, so "A" and "a" are one folder.
+// Windows shares and USB sticks compare names without case, so "A" and "a" are one folder. A long
+// production text is cut so that the folder's requirement file, named after it, fits too; texts
+// that differ only in what was cut off still get folders of their own.
 void makeFolderNamesUnique(std::vector<ExportGroup>& groups) {
+    const qsizetype room =
+        FolderNames::MaxNameBytes - FolderNames::nameBytes(RequirementText::groupFileSuffix());
     QSet<QString> taken;
     for (ExportGroup& group : groups) {
-        const QString base = FolderNames::safe(group.name);
-        QString name = base;
-        for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
-            name = base + u" (%1)"_s.arg(n);
+        QString name = FolderNames::fitted(group.name, room);
+        for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
+            const QString number = u" (%1)"_s.arg(n);
+            name = FolderNames::fitted(group.name, room - FolderNames::nameBytes(number)) + number;
+        }
         taken.insert(name.toCaseFolded());
         group.folderName = name;
     }
