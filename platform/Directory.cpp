@@ -73,10 +73,19 @@ Directory Directory::folder(const QString& name, bool create, int& error) const 
         error = errno;
         return {};
     }
-    // O_NOFOLLOW: a link in the folder's place fails here (ELOOP) instead of leading elsewhere.
+    // O_NOFOLLOW: a link in the folder's place fails here instead of leading elsewhere.
     const int fd = ::openat(m_fd, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    error = fd < 0 ? errno : 0;
-    return fd < 0 ? Directory() : Directory(fd, pathOf(name));
+    if (fd >= 0) {
+        error = 0;
+        return Directory(fd, pathOf(name));
+    }
+    error = errno;
+    // With O_DIRECTORY the system says ENOTDIR for a link too.
+    struct stat status {};
+    if (error == ENOTDIR && ::fstatat(m_fd, entry.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode))
+        error = ELOOP;
+    return {};
 }
 
 bool Directory::entries(std::vector<Entry>& entries, int& error) const {
