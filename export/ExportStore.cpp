@@ -32,7 +32,8 @@ std::vector<ExportRow> rowsOf(data::Query& query) {
 void makeFolderNamesUnique(std::vector<ExportGroup>& groups) {
     const qsizetype room =
         FolderNames::MaxNameBytes - FolderNames::nameBytes(RequirementText::groupFileSuffix());
-    QSet<QString> taken;
+    // A folder of that name would stand in the way of the overall requirement file.
+    QSet<QString> taken{RequirementText::overallFileName().toCaseFolded()};
     for (ExportGroup& group : groups) {
         QString name = FolderNames::fitted(group.name, room);
         for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {

@@ -75,7 +75,7 @@ platform::Directory emptyProductionFolder(const platform::Directory& exportFolde
                     u"\n“%1”：%2"_s.arg(shown(path), platform::errorText(error)));
     for (const platform::Directory::Entry& entry : entries) {
         if (entry.type != platform::Directory::Type::Folder)
-            folder.removeFile(entry.name);
+            folder.removeFile(entry);
     }
     return folder;
 }

@@ -260,7 +260,7 @@ int removeLeftoverCopies(const platform::Directory& folder, const QDateTime& bef
     int removed = 0;
     for (const platform::Directory::Entry& entry : entries) {
         if (entry.type == platform::Directory::Type::File && ours.match(entry.name).hasMatch() &&
-            entry.lastModified < before && folder.removeFile(entry.name) == 0)
+            entry.lastModified < before && folder.removeFile(entry) == 0)
             ++removed;
     }
     return removed;

@@ -114,7 +114,7 @@ bool Directory::entries(std::vector<Entry>& entries, int& error) const {
                           : S_ISREG(status.st_mode) ? Type::File
                                                     : Type::Other;
         const qint64 ms = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-        entries.push_back({QFile::decodeName(name), type, QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)});
+        entries.push_back({QFile::decodeName(name), name, type, QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)});
         errno = 0;
     }
     error = errno;
@@ -123,7 +123,14 @@ bool Directory::entries(std::vector<Entry>& entries, int& error) const {
 }
 
 int Directory::removeFile(const QString& name) const {
-    const QByteArray entry = encoded(name);
+    return removeEncoded(encoded(name));
+}
+
+int Directory::removeFile(const Entry& entry) const {
+    return removeEncoded(entry.encodedName);
+}
+
+int Directory::removeEncoded(const QByteArray& entry) const {
     if (::unlinkat(m_fd, entry.constData(), 0) == 0)
         return 0;
     const int error = errno;

@@ -39,6 +39,7 @@ public:
     enum class Type { File, Folder, Link, Other };
     struct Entry {
         QString name;
+        QByteArray encodedName; // as the file system holds it, also where it is no valid text
         Type type;
         QDateTime lastModified; // UTC
     };
@@ -50,6 +51,7 @@ public:
     // to. Where the file system refuses deleting a read-only file (Windows shares), the file is
     // made writable for its owner first. Returns 0 or the error.
     int removeFile(const QString& name) const;
+    int removeFile(const Entry& entry) const;
 
     // A new file `name`, open for writing (close-on-exec) with `mode` (less the umask); an existing
     // entry of that name, a link included, is refused (EEXIST). -1 on failure, errno saying why.
@@ -64,6 +66,8 @@ public:
     int writeFile(const QString& name, const QByteArray& bytes) const;
 
 private:
+    int removeEncoded(const QByteArray& name) const;
+
     Directory(int fd, QString path)
         : m_fd(fd)
         , m_path(std::move(path)) {}
