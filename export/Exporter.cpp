@@ -21,6 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace tarvolin::exporting {
 
+using platform::Directory;
+
 namespace {
 
 std::filesystem::path fsPath(const QString& path) {
@@ -41,12 +43,11 @@ QString exportFolderIsALink(const QString& path) {
 
 // The export folder, opened without following a link in its place: the target may be a shared
 // folder that others can write in, and everything below is made relative to this handle.
-platform::Directory openExportFolder(const QString& path) {
+Directory openExportFolder(const QString& path) {
     const QFileInfo info(path);
     int error = 0;
-    const platform::Directory target = platform::Directory::open(info.absolutePath(), error);
-    platform::Directory folder =
-        target.isOpen() ? target.folder(info.fileName(), true, error) : platform::Directory();
+    const Directory target = Directory::open(info.absolutePath(), error);
+    Directory folder = target.isOpen() ? target.folder(info.fileName(), true, error) : Directory();
     if (error == ELOOP)
         throw Error(exportFolderIsALink(path));
     if (!folder.isOpen())
@@ -59,22 +60,22 @@ platform::Directory openExportFolder(const QString& path) {
 // stay), so that the photos of an earlier export into the same folder do not mix with these. A
 // link in its place is refused, and a link inside is removed itself, never what it leads to. A
 // file that cannot be deleted stays; copying over it reports the failure.
-platform::Directory emptyProductionFolder(const platform::Directory& exportFolder, const QString& name) {
+Directory emptyProductionFolder(const Directory& exportFolder, const QString& name) {
     const QString path = exportFolder.pathOf(name);
     int error = 0;
-    platform::Directory folder = exportFolder.folder(name, true, error);
+    Directory folder = exportFolder.folder(name, true, error);
     if (error == ELOOP)
         throw Error(
             Exporter::tr("制作文件夹“%1”是指向别处的链接，这一组照片没有倒出。请删除这个链接后再倒出一次。")
                 .arg(shown(path)));
     if (!folder.isOpen())
         throw Error(Exporter::tr("不能建立文件夹“%1”：%2").arg(shown(path), platform::errorText(error)));
-    std::vector<platform::Directory::Entry> entries;
+    std::vector<Directory::Entry> entries;
     if (!folder.entries(entries, error))
         throw Error(Exporter::tr("删除失败！请检查该文件夹是否打开或者有文件打开！") +
                     u"\n“%1”：%2"_s.arg(shown(path), platform::errorText(error)));
-    for (const platform::Directory::Entry& entry : entries) {
-        if (entry.type != platform::Directory::Type::Folder)
+    for (const Directory::Entry& entry : entries) {
+        if (entry.type != Directory::Type::Folder)
             folder.removeFile(entry);
     }
     return folder;
@@ -86,30 +87,28 @@ platform::Directory emptyProductionFolder(const platform::Directory& exportFolde
 void removeLeftoversOfEarlierExports(const QString& targetPath) {
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-10 * 60);
     int error = 0;
-    const platform::Directory target = platform::Directory::open(targetPath, error);
-    std::vector<platform::Directory::Entry> exportFolders;
+    const Directory target = Directory::open(targetPath, error);
+    std::vector<Directory::Entry> exportFolders;
     if (!target.isOpen() || !target.entries(exportFolders, error))
         return;
-    for (const platform::Directory::Entry& exportEntry : exportFolders) {
-        if (exportEntry.type != platform::Directory::Type::Folder ||
-            !FolderNames::isExportFolder(exportEntry.name))
+    for (const Directory::Entry& exportEntry : exportFolders) {
+        if (exportEntry.type != Directory::Type::Folder || !FolderNames::isExportFolder(exportEntry.name))
             continue;
-        const platform::Directory exportFolder = target.folder(exportEntry.name, false, error);
-        std::vector<platform::Directory::Entry> productions;
+        const Directory exportFolder = target.folder(exportEntry.name, false, error);
+        std::vector<Directory::Entry> productions;
         if (!exportFolder.isOpen() || !exportFolder.entries(productions, error))
             continue;
-        for (const platform::Directory::Entry& production : productions) {
-            if (production.type != platform::Directory::Type::Folder)
+        for (const Directory::Entry& production : productions) {
+            if (production.type != Directory::Type::Folder)
                 continue;
-            if (const platform::Directory folder = exportFolder.folder(production.name, false, error);
-                folder.isOpen())
+            if (const Directory folder = exportFolder.folder(production.name, false, error); folder.isOpen())
                 removeLeftoverCopies(folder, before);
         }
     }
 }
 
 // Writes a requirement file; a failure is added to the ones reported at the end.
-void writeRequirementFile(const platform::Directory& folder, const QString& name, const QStringList& lines,
+void writeRequirementFile(const Directory& folder, const QString& name, const QStringList& lines,
                           QStringList& failures) {
     try {
         RequirementText::write(folder, name, lines);
@@ -146,13 +145,13 @@ void Exporter::prepare() const {
 void Exporter::run(ExportObserver& observer) {
     m_photosCopied = 0;
     removeLeftoversOfEarlierExports(QFileInfo(m_exportFolder).absolutePath());
-    const platform::Directory exportFolder = openExportFolder(m_exportFolder);
+    const Directory exportFolder = openExportFolder(m_exportFolder);
     PhotoFlusher flusher;
     // Which photos of each group started are on the disk; a flusher thread sets each entry.
     std::vector<std::vector<char>> inPlace;
     inPlace.reserve(m_plan.groups.size());
     // Each group's production folder; not open where the group could not have one.
-    std::vector<platform::Directory> folders;
+    std::vector<Directory> folders;
     folders.reserve(m_plan.groups.size());
     QStringList failures;
     for (const ExportGroup& group : m_plan.groups) {
@@ -195,8 +194,8 @@ void Exporter::run(ExportObserver& observer) {
         throw Error(failures.join(u'\n'));
 }
 
-void Exporter::copyGroup(const ExportGroup& group, const platform::Directory& folder,
-                         ExportObserver& observer, PhotoFlusher& flusher, char* inPlace) {
+void Exporter::copyGroup(const ExportGroup& group, const Directory& folder, ExportObserver& observer,
+                         PhotoFlusher& flusher, char* inPlace) {
     int number = 0;
     for (std::size_t i = 0; i < group.rows.size() && !flusher.hasFailed(); ++i) {
         const ExportRow& row = group.rows[i];
