@@ -16,7 +16,7 @@ struct ExportRow {
 // The rows that share one production text, in fname order, and the folder they go to.
 struct ExportGroup {
     QString name;       // the production text as stored, or "未指定制作要求"
-    QString folderName; // the name made safe for every target, unique within the export
+    QString folderName; // the name made safe and short enough for every target, unique within the export
     std::vector<ExportRow> rows;
 };
 

@@ -5,6 +5,7 @@
 #include "data/Query.h"
 #include "data/SelectionStore.h"
 #include "export/FolderNames.h"
+#include "export/RequirementText.h"
 
 #include <QSet>
 
@@ -26,14 +27,20 @@ std::vector<ExportRow> rowsOf(data::Query& query) {
     return rows;
 }
 
-// Windows shares and USB sticks compare names without case, so "A" and "a" are one folder.
+// Windows shares and USB sticks compare names without case, so "A" and "a" are one folder. A long
+// production text is cut so that the folder's requirement file, named after it, fits too; texts
+// that differ only in what was cut off still get folders of their own.
 void makeFolderNamesUnique(std::vector<ExportGroup>& groups) {
-    QSet<QString> taken;
+    const qsizetype room =
+        FolderNames::MaxNameBytes - FolderNames::nameBytes(RequirementText::groupFileSuffix());
+    // A folder of that name would stand in the way of the overall requirement file.
+    QSet<QString> taken{RequirementText::overallFileName().toCaseFolded()};
     for (ExportGroup& group : groups) {
-        const QString base = FolderNames::safe(group.name);
-        QString name = base;
-        for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
-            name = base + u" (%1)"_s.arg(n);
+        QString name = FolderNames::fitted(group.name, room);
+        for (int n = 2; taken.contains(name.toCaseFolded()); ++n) {
+            const QString number = u" (%1)"_s.arg(n);
+            name = FolderNames::fitted(group.name, room - FolderNames::nameBytes(number)) + number;
+        }
         taken.insert(name.toCaseFolded());
         group.folderName = name;
     }

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace tarvolin::platform {
+class Directory;
+}
+
 namespace tarvolin::exporting {
 
 class PhotoFlusher;
@@ -33,10 +37,13 @@ public:
     void prepare() const;
 
     // Copies group by group. Our temporary copies that an interrupted export left in the target's
-    // export folders go first. An existing production folder is emptied of files first. A photo
-    // counts as exported once it is on the disk under its name. On the first failure the export
-    // stops there, the requirement files still get what was exported (the overall file its
-    // closing line), and the failure is thrown as Error.
+    // export folders go first. An existing production folder is emptied of files first. Folders
+    // and files are made inside the export folder without following links, so nothing outside it
+    // is ever removed or written. A photo counts as exported once it is on the disk under its
+    // name. A group whose folder cannot be had is skipped and the others go on; on the first
+    // failure of a photo the export stops there. Either way the requirement files still get what
+    // was exported (the overall file its closing line), and the failures are thrown together as
+    // Error.
     void run(ExportObserver& observer);
 
     const ExportPlan& plan() const { return m_plan; }
@@ -44,7 +51,8 @@ public:
     int photosCopied() const { return m_photosCopied; }
 
 private:
-    void copyGroup(const ExportGroup& group, ExportObserver& observer, PhotoFlusher& flusher, char* inPlace);
+    void copyGroup(const ExportGroup& group, const platform::Directory& folder, ExportObserver& observer,
+                   PhotoFlusher& flusher, char* inPlace);
 
     ExportPlan m_plan;
     QString m_sourceFolder;

@@ -1,6 +1,7 @@
 #include "export/FolderNames.h"
 
 #include <QFile>
+#include <QTextBoundaryFinder>
 #include <QTime>
 
 using namespace Qt::StringLiterals;
@@ -32,8 +33,28 @@ QString safe(const QString& text) {
     return name.isEmpty() ? u"_"_s : name;
 }
 
+qsizetype nameBytes(const QString& name) {
+    return QFile::encodeName(name).size();
+}
+
 bool fits(const QString& name) {
-    return QFile::encodeName(name).size() <= 255;
+    return nameBytes(name) <= MaxNameBytes;
+}
+
+QString fitted(const QString& text, qsizetype maxBytes) {
+    if (nameBytes(text) <= maxBytes)
+        return safe(text);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        bytes += nameBytes(text.mid(end, next - end));
+        if (bytes > maxBytes)
+            break;
+        end = next;
+    }
+    // The characters safe() replaces are single bytes, so the cut still fits after it.
+    return safe(text.left(end));
 }
 
 } // namespace tarvolin::exporting::FolderNames

@@ -24,9 +24,19 @@ bool isExportFolder(const QString& name);
 // or "..".
 QString safe(const QString& text);
 
-// Whether the name fits in one file or folder name on every target: 255 bytes in the file
-// system's encoding.
+// What one file or folder name holds on every target: 255 bytes in the file system's encoding
+// (UTF-8, never fewer bytes than UTF-16 units, so Windows' 255 units hold it as well).
+constexpr qsizetype MaxNameBytes = 255;
+
+// The name's length in the file system's encoding.
+qsizetype nameBytes(const QString& name);
+
+// Whether the name fits in one file or folder name on every target.
 bool fits(const QString& name);
+
+// safe(text), cut to at most `maxBytes` at the end of the last whole character that fits: a
+// multi-byte character, a surrogate pair or a letter with its accents is never split.
+QString fitted(const QString& text, qsizetype maxBytes = MaxNameBytes);
 
 } // namespace FolderNames
 

@@ -1,5 +1,7 @@
 #include "export/PhotoCopy.h"
 
+#include "export/FolderNames.h"
+#include "platform/Directory.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
 
@@ -127,19 +129,21 @@ void copyThroughBuffer(int from, int to, qint64 size, qint64& copied, const QStr
 
 // The temporary file beside the target.
 struct PendingPhoto::State {
-    QString targetPath;
-    QString temporaryPath;
+    platform::Directory folder;
+    QString targetName;
+    QString temporaryName;
     FileDescriptor fd;
     qint64 size = 0;
     bool inPlace = false;
 
-    State(const QString& target, const QString& temporary, int descriptor)
-        : targetPath(target)
-        , temporaryPath(temporary)
+    State(platform::Directory&& targetFolder, const QString& target, const QString& temporary, int descriptor)
+        : folder(std::move(targetFolder))
+        , targetName(target)
+        , temporaryName(temporary)
         , fd(descriptor) {}
     ~State() {
         if (!inPlace)
-            ::unlink(QFile::encodeName(temporaryPath).constData());
+            folder.removeFile(temporaryName);
     }
 };
 
@@ -150,7 +154,7 @@ PendingPhoto& PendingPhoto::operator=(PendingPhoto&&) noexcept = default;
 PendingPhoto::~PendingPhoto() = default;
 
 QString PendingPhoto::targetPath() const {
-    return m_state->targetPath;
+    return m_state->folder.pathOf(m_state->targetName);
 }
 
 qint64 PendingPhoto::size() const {
@@ -161,17 +165,35 @@ void PendingPhoto::finish() {
     State& state = *m_state;
     // The photo counts as copied only once its bytes are on the disk.
     if (::fdatasync(state.fd.get()) != 0 && errno != EINVAL)
-        failWriting(state.targetPath, errno);
+        failWriting(targetPath(), errno);
     if (const int error = state.fd.close())
-        failWriting(state.targetPath, error);
-    if (::rename(QFile::encodeName(state.temporaryPath).constData(),
-                 QFile::encodeName(state.targetPath).constData()) != 0)
-        failWriting(state.targetPath, errno);
+        failWriting(targetPath(), error);
+    if (const int error = state.folder.rename(state.temporaryName, state.targetName))
+        failWriting(targetPath(), error);
     state.inPlace = true;
 }
 
-PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath,
-                            const CopyProgress& progress) {
+namespace {
+
+// ".<name>.<number>.part". The name is shortened where the whole would not fit in one name,
+// keeping its extension, so that removeLeftoverCopies still knows it.
+QString temporaryNameFor(const QString& targetName) {
+    constexpr qsizetype Around = 14; // ".", ".", up to seven digits, ".part"
+    if (FolderNames::nameBytes(targetName) + Around <= FolderNames::MaxNameBytes)
+        return u'.' + targetName;
+    const QString suffix = QFileInfo(targetName).suffix();
+    const QString extension = suffix.isEmpty() ? QString() : u'.' + suffix;
+    const QString stem = targetName.left(targetName.size() - extension.size());
+    return u'.' +
+           FolderNames::fitted(stem, FolderNames::MaxNameBytes - Around - FolderNames::nameBytes(extension)) +
+           extension;
+}
+
+} // namespace
+
+PendingPhoto startPhotoCopy(const QString& sourcePath, const platform::Directory& folder,
+                            const QString& targetName, const CopyProgress& progress) {
+    const QString targetPath = folder.pathOf(targetName);
     platform::OpenFailure failure = platform::OpenFailure::None;
     FileDescriptor source(platform::openRegularForReading(sourcePath, failure));
     if (failure == platform::OpenFailure::NotRegular)
@@ -185,18 +207,23 @@ PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath
     const qint64 size = status.st_size;
     ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    // A hidden name of our own in the target's folder, ".<name>.<number>.part", with the source's
-    // permissions: a private photo never becomes readable by others through its copy.
+    // The copy keeps its own handle on the folder: it is put in place later, on another thread.
+    int error = 0;
+    platform::Directory target = folder.duplicate(error);
+    if (!target.isOpen())
+        failWriting(targetPath, error);
+
+    // A hidden name of our own in the target's folder, with the source's permissions: a private
+    // photo never becomes readable by others through its copy.
     const mode_t mode = status.st_mode & 0777;
-    const QFileInfo target(targetPath);
+    const QString hidden = temporaryNameFor(targetName);
     std::unique_ptr<PendingPhoto::State> state;
     for (int attempt = 0; !state; ++attempt) {
-        const QString temporary = target.absolutePath() + u"/."_s + target.fileName() + u'.' +
-                                  QString::number(QRandomGenerator::global()->generate(), 36) + u".part"_s;
-        const int fd =
-            ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const QString temporary =
+            hidden + u'.' + QString::number(QRandomGenerator::global()->generate(), 36) + u".part"_s;
+        const int fd = target.createFile(temporary, mode);
         if (fd >= 0) {
-            state = std::make_unique<PendingPhoto::State>(targetPath, temporary, fd);
+            state = std::make_unique<PendingPhoto::State>(std::move(target), targetName, temporary, fd);
             // The umask only narrowed them; where the file system keeps no modes this does nothing.
             ::fchmod(fd, mode);
         } else if (errno != EEXIST || attempt > 100)
@@ -212,19 +239,37 @@ PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath
     return PendingPhoto(std::move(state));
 }
 
-int removeLeftoverCopies(const QString& folder, const QDateTime& before) {
+PendingPhoto startPhotoCopy(const QString& sourcePath, const QString& targetPath,
+                            const CopyProgress& progress) {
+    const QFileInfo target(targetPath);
+    int error = 0;
+    const platform::Directory folder = platform::Directory::open(target.absolutePath(), error);
+    if (!folder.isOpen())
+        failWriting(targetPath, error);
+    return startPhotoCopy(sourcePath, folder, target.fileName(), progress);
+}
+
+int removeLeftoverCopies(const platform::Directory& folder, const QDateTime& before) {
     // Only the names startPhotoCopy gives: a photo's name and a number of at most 7 base-36 digits.
     static const QRegularExpression ours(u"^\\..+\\.jpe?g\\.[0-9a-z]{1,7}\\.part$"_s,
                                          QRegularExpression::CaseInsensitiveOption);
+    std::vector<platform::Directory::Entry> entries;
+    int error = 0;
+    if (!folder.entries(entries, error))
+        return 0;
     int removed = 0;
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        {u".*.part"_s}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        if (ours.match(entry.fileName()).hasMatch() && entry.lastModified() < before &&
-            QFile::remove(entry.filePath()))
+    for (const platform::Directory::Entry& entry : entries) {
+        if (entry.type == platform::Directory::Type::File && ours.match(entry.name).hasMatch() &&
+            entry.lastModified < before && folder.removeFile(entry) == 0)
             ++removed;
     }
     return removed;
+}
+
+int removeLeftoverCopies(const QString& folder, const QDateTime& before) {
+    int error = 0;
+    const platform::Directory directory = platform::Directory::open(folder, error);
+    return directory.isOpen() ? removeLeftoverCopies(directory, before) : 0;
 }
 
 qint64 copyPhoto(const QString& sourcePath, const QString& targetPath, const CopyProgress& progress) {

@@ -1,11 +1,11 @@
 #include "export/RequirementText.h"
 
 #include "export/Gb18030.h"
+#include "platform/Directory.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +26,11 @@ QString overallFileName() {
 }
 
 QString groupFileName(const ExportGroup& group) {
-    return group.folderName + u"设计和制作要求.Txt"_s;
+    return group.folderName + groupFileSuffix();
+}
+
+QString groupFileSuffix() {
+    return u"设计和制作要求.Txt"_s;
 }
 
 QStringList overallHeader(const ExportPlan& plan) {
@@ -49,18 +53,16 @@ QString closingLine(const ExportPlan& plan) {
     return u"整体备注："_s + plan.overallRemark;
 }
 
-void write(const QString& path, const QStringList& lines) {
+void write(const platform::Directory& folder, const QString& name, const QStringList& lines) {
     QString text;
     for (const QString& line : lines)
         text += line + u'\n';
     // A remark typed over several lines keeps them, with Windows line ends like the others.
     text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n').replace(u"\n"_s, u"\r\n"_s);
-    const QByteArray bytes = toGb18030(text);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (const int error = folder.writeFile(name, toGb18030(text)))
         throw Error(QCoreApplication::translate("tarvolin::exporting::RequirementText",
                                                 "不能写入制作要求文件“%1”：%2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()));
+                        .arg(QDir::toNativeSeparators(folder.pathOf(name)), platform::errorText(error)));
 }
 
 } // namespace tarvolin::exporting::RequirementText

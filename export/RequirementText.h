@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace tarvolin::platform {
+class Directory;
+}
+
 namespace tarvolin::exporting {
 
 // The lines of the requirement files that go with the exported photos, for the retouching and
@@ -13,6 +17,7 @@ namespace RequirementText {
 
 QString overallFileName();                       // 总体设计和制作要求.Txt
 QString groupFileName(const ExportGroup& group); // <folder>设计和制作要求.Txt
+QString groupFileSuffix();                       // 设计和制作要求.Txt
 
 // Header lines: of the overall file (five) and of a production file (six).
 QStringList overallHeader(const ExportPlan& plan);
@@ -21,8 +26,10 @@ QStringList groupHeader(const ExportPlan& plan);
 QStringList rowLines(const ExportRow& row);
 QString closingLine(const ExportPlan& plan);
 
-// Writes the lines in GB18030, each ended by CR LF, replacing the file as a whole.
-void write(const QString& path, const QStringList& lines);
+// Writes the lines in GB18030, each ended by CR LF, as the file `name` of the folder, replacing
+// it as a whole (a link of that name is replaced, never followed). Throws Error naming the file
+// and the system's reason.
+void write(const platform::Directory& folder, const QString& name, const QStringList& lines);
 
 } // namespace RequirementText
 

@@ -7,14 +7,18 @@
 #include "export/ExportStore.h"
 #include "export/Exporter.h"
 #include "export/FolderNames.h"
+#include "export/Gb18030.h"
+#include "export/RequirementText.h"
 #include "platform/Error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +47,24 @@ public:
 };
 
 enum class Failure { SourceRemoved, ReadOnlyFolder, WriteStopsMidway, FolderInTheWay };
+enum class Obstacle { File, Link };
+
+// A folder outside the export, as someone else's shared folder: its files, byte for byte, and
+// their permissions.
+QStringList stateOf(const QString& folder) {
+    QStringList state;
+    for (const QString& entry : test::treeOf(folder)) {
+        const QString path = QDir(folder).filePath(entry);
+        const QFileInfo info(path);
+        state << entry + u' ' + QString::number(int(info.permissions()), 16) + u' ' +
+                     QString::fromLatin1(info.isFile() ? test::readAll(path).toHex() : QByteArray());
+    }
+    return state;
+}
+
+void link(const QString& target, const QString& path) {
+    QVERIFY2(QFile::link(target, path), qPrintable(path));
+}
 
 // Makes writes beyond a size fail (EFBIG) for its lifetime, as a full disk would mid-photo.
 class FileSizeLimit {
@@ -69,6 +91,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(Obstacle)
 
 class ExporterTest : public QObject {
     Q_OBJECT
@@ -88,6 +111,12 @@ private slots:
     void overLongCustomerNameIsSaidBeforeCopying();
     void jobReportsEveryPhotoAndFinishes();
     void leftoversOfAnInterruptedExportGoAtTheNextOne();
+    void longProductionTextsExportEveryGroup();
+    void groupWithoutAFolderIsSaidAndTheOthersGoOut_data();
+    void groupWithoutAFolderIsSaidAndTheOthersGoOut();
+    void linkInsideAProductionFolderNeverReachesItsTarget_data();
+    void linkInsideAProductionFolderNeverReachesItsTarget();
+    void exportFolderThatIsALinkIsRefused();
 
 private:
     QString exportFolder() const {
@@ -408,6 +437,169 @@ void ExporterTest::leftoversOfAnInterruptedExportGoAtTheNextOne() {
         QVERIFY2(!QFile::exists(target.filePath(name)), qPrintable(name));
     for (const QString& name : others)
         QVERIFY2(QFile::exists(target.filePath(name)), qPrintable(name));
+}
+
+void ExporterTest::longProductionTextsExportEveryGroup() {
+    // What the production text dialog accepts: a 50-character category and a 37-character size.
+    const QString category = QString(25, u'婚') + QString(25, u'纱');
+    const auto text = [&](QChar last) -> QString {
+        return category + u"  数量：1  尺寸："_s + QString(36, u'寸') + last;
+    };
+    const QString longest = text(u'甲');
+    QCOMPARE(longest.size(), 98);
+    QCOMPARE(longest.toUtf8().size(), 284);
+    // Fits as a folder name, but not with the requirement file's suffix.
+    const QString middling = QString(40, u'框') + u"  数量：1  尺寸："_s + QString(32, u'寸');
+    QCOMPARE(middling.toUtf8().size(), 239);
+    const std::vector<std::pair<QString, QString>> rows{
+        {u"a.jpg"_s, longest}, {u"b.jpg"_s, text(u'乙')}, {u"c.jpg"_s, middling}, {u"d.jpg"_s, Enlargement}};
+    for (const auto& [key, production] : rows)
+        m_fixture->addRow(key, production);
+
+    Exporter job = exporter();
+    job.prepare();
+    NoObserver observer;
+    job.run(observer);
+    QCOMPARE(job.photosCopied(), 4);
+
+    const QDir out(exportFolder());
+    QSet<QString> folders;
+    for (const ExportGroup& group : job.plan().groups) {
+        QVERIFY2(FolderNames::safe(group.name).startsWith(group.folderName.section(u" ("_s, 0, 0)),
+                 qPrintable(group.folderName));
+        folders.insert(group.folderName.toCaseFolded());
+        const ExportRow& row = group.rows.at(0);
+        QCOMPARE(test::readAll(out.filePath(group.folderName + u'/' + row.photoKey)),
+                 test::readAll(m_fixture->photo(row.photoKey)));
+        // The whole text stays in the file, whatever the folder's name lost.
+        const QByteArray requirement =
+            test::readAll(out.filePath(group.folderName + u'/' + RequirementText::groupFileName(group)));
+        QVERIFY2(requirement.contains(toGb18030(row.photoKey + u"  [设计要求]  [制作要求]"_s + group.name)),
+                 requirement.constData());
+    }
+    QCOMPARE(folders.size(), 4);
+    for (const QString& entry : test::treeOf(out.path())) {
+        for (const QString& name : entry.split(u'/', Qt::SkipEmptyParts))
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+    }
+}
+
+void ExporterTest::groupWithoutAFolderIsSaidAndTheOthersGoOut_data() {
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file where the folder goes") << Obstacle::File << u"Not a directory"_s;
+    QTest::newRow("a link to someone else's folder") << Obstacle::Link << u"是指向别处的链接"_s;
+}
+
+void ExporterTest::groupWithoutAFolderIsSaidAndTheOthersGoOut() {
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QString, reason);
+    m_fixture->addOrder();
+    QTemporaryDir elsewhere;
+    test::writeFile(elsewhere.filePath(u"b.jpg"_s), "someone else's photo");
+    test::writeFile(elsewhere.filePath(u"修/d.jpg"_s), "and another");
+    const QStringList before = stateOf(elsewhere.path());
+
+    Exporter job = exporter();
+    job.prepare();
+    const QDir out(exportFolder());
+    // Planted after the check of the target, as on a shared folder.
+    if (obstacle == Obstacle::File)
+        test::writeFile(out.filePath(Enlargement), "not a folder");
+    else
+        link(elsewhere.path(), out.filePath(Enlargement));
+
+    NoObserver observer;
+    QString error;
+    try {
+        job.run(observer);
+    } catch (const Error& e) {
+        error = e.message();
+    }
+    QCOMPARE(stateOf(elsewhere.path()), before);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(out.filePath(Enlargement))) && error.contains(reason),
+             qPrintable(error));
+    // Every other group, before and after it, with its requirement file.
+    QCOMPARE(job.photosCopied(), 5);
+    for (const QString& entry : QStringList{Unspecified + u"/a.jpg"_s, Desk + u"/e.jpg"_s,
+                                            Album + u"/b.jpg"_s, CoverFolder + u"/c.jpg"_s})
+        QVERIFY2(QFileInfo(out.filePath(entry)).isFile(), qPrintable(entry));
+    for (const QString& folder : QStringList{Unspecified, Desk, Album, CoverFolder})
+        QVERIFY2(QFile::exists(out.filePath(folder + u'/' + folder + u"设计和制作要求.Txt"_s)),
+                 qPrintable(folder));
+    QVERIFY(!test::readAll(out.filePath(u"总体设计和制作要求.Txt"_s)).contains(toGb18030(u"d.jpg"_s)));
+}
+
+void ExporterTest::linkInsideAProductionFolderNeverReachesItsTarget_data() {
+    QTest::addColumn<bool>("refusesDeletion");
+    QTest::newRow("production folder takes deletions") << false;
+    QTest::newRow("production folder refuses deletions") << true;
+}
+
+void ExporterTest::linkInsideAProductionFolderNeverReachesItsTarget() {
+    QFETCH(bool, refusesDeletion);
+    m_fixture->addOrder();
+    QTemporaryDir elsewhere;
+    const QString outside = test::writeFile(elsewhere.filePath(u"b.jpg"_s), "someone else's photo");
+    QVERIFY(QFile::setPermissions(outside, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    test::writeFile(elsewhere.filePath(u"修/x.jpg"_s), "and another");
+    const QStringList before = stateOf(elsewhere.path());
+
+    Exporter job = exporter();
+    job.prepare();
+    const QDir out(exportFolder());
+    QVERIFY(out.mkpath(Enlargement));
+    link(outside, out.filePath(Enlargement + u"/b.jpg"_s));
+    link(outside, out.filePath(Enlargement + u"/old.jpg"_s));
+    link(elsewhere.filePath(u"修"_s), out.filePath(Enlargement + u"/修"_s));
+    std::unique_ptr<test::ReadOnlyFolder> readOnly;
+    if (refusesDeletion) {
+        readOnly = std::make_unique<test::ReadOnlyFolder>(out.filePath(Enlargement));
+        if (!readOnly->isEffective())
+            QSKIP("this file system cannot make a folder read-only here");
+    }
+
+    NoObserver observer;
+    try {
+        job.run(observer);
+    } catch (const Error& error) {
+        QVERIFY2(refusesDeletion, qPrintable(error.message()));
+    }
+    readOnly.reset();
+
+    QCOMPARE(stateOf(elsewhere.path()), before);
+    if (!refusesDeletion) {
+        // The links went themselves; the photos are real files in the folder.
+        QCOMPARE(test::treeOf(out.filePath(Enlargement)),
+                 (QStringList{u"b.jpg"_s, u"d.jpg"_s, Enlargement + u"设计和制作要求.Txt"_s}));
+        QVERIFY(!QFileInfo(out.filePath(Enlargement + u"/b.jpg"_s)).isSymLink());
+        QCOMPARE(test::readAll(out.filePath(Enlargement + u"/b.jpg"_s)),
+                 test::readAll(m_fixture->photo(u"b.jpg"_s)));
+    }
+}
+
+void ExporterTest::exportFolderThatIsALinkIsRefused() {
+    m_fixture->addOrder();
+    QTemporaryDir elsewhere;
+    test::writeFile(elsewhere.filePath(u"b.jpg"_s), "someone else's photo");
+    const QStringList before = stateOf(elsewhere.path());
+    link(elsewhere.path(), exportFolder());
+
+    Exporter job = exporter();
+    // Refused when the window checks the target, and again when the export starts.
+    for (const auto& step : std::initializer_list<std::function<void()>>{[&] { job.prepare(); },
+                                                                         [&] {
+                                                                             NoObserver observer;
+                                                                             job.run(observer);
+                                                                         }}) {
+        try {
+            step();
+            QFAIL("exported into a link");
+        } catch (const Error& error) {
+            QVERIFY2(error.message().contains(u"是指向别处的链接"_s), qPrintable(error.message()));
+        }
+    }
+    QCOMPARE(stateOf(elsewhere.path()), before);
 }
 
 QTEST_GUILESS_MAIN(ExporterTest)

@@ -15,6 +15,8 @@ private slots:
     void exportFolder();
     void safe_data();
     void safe();
+    void fitted_data();
+    void fitted();
 };
 
 void FolderNamesTest::exportFolder_data() {
@@ -63,6 +65,31 @@ void FolderNamesTest::safe() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(FolderNames::safe(text), expected);
+}
+
+void FolderNamesTest::fitted_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("fits: only made safe") << u"相册/封面  数量：2"_s << 255 << u"相册_封面  数量：2"_s;
+    QTest::newRow("cut before a character that would not fit whole")
+        << QString(100, u'张') << 255 << QString(85, u'张');
+    QTest::newRow("one byte short of a whole character") << QString(100, u'张') << 254 << QString(84, u'张');
+    // U+20000: four bytes, a surrogate pair in the text.
+    QTest::newRow("surrogate pair kept whole") << u"ab\U00020000\U00020000"_s << 9 << u"ab\U00020000"_s;
+    QTest::newRow("letter kept with its accent") << u"abe\u0301cd"_s << 4 << u"ab"_s;
+    QTest::newRow("space at the cut end") << u"放大  数量"_s << 7 << u"放大_"_s;
+    QTest::newRow("refused character within the cut") << u"相册/封面"_s << 10 << u"相册_封"_s;
+}
+
+void FolderNamesTest::fitted() {
+    QFETCH(QString, text);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, expected);
+    const QString name = FolderNames::fitted(text, maxBytes);
+    QCOMPARE(name, expected);
+    QVERIFY(FolderNames::nameBytes(name) <= maxBytes);
 }
 
 QTEST_GUILESS_MAIN(FolderNamesTest)

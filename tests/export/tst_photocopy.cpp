@@ -22,6 +22,7 @@ private slots:
     void copiesEveryByte_data();
     void copiesEveryByte();
     void replacesAFileOfTheSameName();
+    void nameThatFillsAWholeNameIsCopied();
     void missingSourceNamesThePhotoAndWritesNothing();
     void pipeSourceIsRefusedByName();
     void copyKeepsTheSourcesPermissions_data();
@@ -71,6 +72,18 @@ void PhotoCopyTest::replacesAFileOfTheSameName() {
         test::writeFile(dir.filePath(u"out/a.jpg"_s), "an older, longer photo of the same name");
     copyPhoto(source, target);
     QCOMPARE(test::readAll(target), QByteArray("the new photo"));
+}
+
+// The temporary copy's name adds to the photo's; it must still fit in one name.
+void PhotoCopyTest::nameThatFillsAWholeNameIsCopied() {
+    QTemporaryDir dir;
+    const QString name = QString(83, u'照') + u".jpg"_s;
+    QCOMPARE(QFile::encodeName(name).size(), 253);
+    const QString source = test::writeFile(dir.filePath(name), "a photo with a long name");
+    QVERIFY(QDir(dir.path()).mkdir(u"out"_s));
+    copyPhoto(source, dir.filePath(u"out/"_s + name));
+    QCOMPARE(QDir(dir.filePath(u"out"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QCOMPARE(test::readAll(dir.filePath(u"out/"_s + name)), QByteArray("a photo with a long name"));
 }
 
 void PhotoCopyTest::missingSourceNamesThePhotoAndWritesNothing() {
