@@ -108,7 +108,7 @@ void Exporter::run(ExportObserver& observer) {
     std::vector<std::vector<char>> inPlace;
     inPlace.reserve(m_plan.groups.size());
     for (const ExportGroup& group : m_plan.groups) {
-        if (flusher.hasFailed())
+        if (flusher.hasFailed() || observer.stopRequested())
             break;
         try {
             makeEmptyFolder(QDir(m_exportFolder).filePath(group.folderName));
@@ -150,7 +150,7 @@ void Exporter::copyGroup(const ExportGroup& group, ExportObserver& observer, Pho
                          char* inPlace) {
     const QDir folder(QDir(m_exportFolder).filePath(group.folderName));
     int number = 0;
-    for (std::size_t i = 0; i < group.rows.size() && !flusher.hasFailed(); ++i) {
+    for (std::size_t i = 0; i < group.rows.size() && !flusher.hasFailed() && !observer.stopRequested(); ++i) {
         const ExportRow& row = group.rows[i];
         try {
             // A key is a bare file name; anything else must not reach outside the folders.
