@@ -23,7 +23,11 @@ CustomerSession::CustomerSession(const QString& templatePath, QObject* parent)
     , m_undo(new QUndoStack(this)) {
     m_undo->setObjectName(u"undoStack"_s);
     m_foreignPoll.setInterval(ForeignChangePollMs);
-    connect(&m_foreignPoll, &QTimer::timeout, this, [this] { checkForeignChanges(); });
+    connect(&m_foreignPoll, &QTimer::timeout, this, [this] { pollWhenTheFolderAnswers(); });
+    connect(&m_folderProbe, &platform::FolderProbe::answered, this, [this] {
+        if (m_foreignPoll.isActive())
+            checkForeignChanges();
+    });
 }
 
 CustomerSession::~CustomerSession() = default;
@@ -191,6 +195,13 @@ bool CustomerSession::checkForeignChanges() {
         m_foreignPoll.setInterval(std::min(m_foreignPoll.interval() * 2, LongestPollMs));
         return false;
     }
+}
+
+void CustomerSession::pollWhenTheFolderAnswers() {
+    // The poll runs when the probe comes back; a probe still out means the share does not answer:
+    // polled less often until it does.
+    if (isOpen() && !m_folderProbe.start(m_folder))
+        m_foreignPoll.setInterval(std::min(m_foreignPoll.interval() * 2, LongestPollMs));
 }
 
 void CustomerSession::applyChange(const QStringList& photoKeys, const QString& text,

@@ -3,6 +3,7 @@
 #include "browse/FolderListing.h"
 #include "data/Connection.h"
 #include "data/SelectionStore.h"
+#include "platform/FolderProbe.h"
 
 #include <QHash>
 #include <QObject>
@@ -93,6 +94,9 @@ public:
     // and scrolling cost none.
     qint64 markReads() const { return m_markReads; }
     qint64 versionChecks() const { return m_versionChecks; }
+    // Asked before each poll whether the folder's file server still answers: a poll that reached a
+    // share that stopped answering would hold the window for ever.
+    platform::FolderProbe& folderProbe() { return m_folderProbe; }
 
     // Runs `change` on the selection database in one transaction as one undo step over the rows of
     // `photoKeys`, then refreshes the marks. An error leaves the rows and the stack as they were.
@@ -121,6 +125,7 @@ private:
     void clearCustomer();
     void relist(bool shuffle);
     void step(bool undoing);
+    void pollWhenTheFolderAnswers();
 
     QString m_templatePath;
     data::Connection m_selection;
@@ -136,6 +141,7 @@ private:
     qint64 m_markReads = 0;
     qint64 m_versionChecks = 0;
     QTimer m_foreignPoll;
+    platform::FolderProbe m_folderProbe;
 };
 
 } // namespace tarvolin::browse

@@ -1,6 +1,7 @@
 // The customer session: loading, the views of all, unchosen and chosen photos, the marks cache
 // with another counter's changes, and changes as undo steps.
 #include "ReadOnlyFolder.h"
+#include "StallingGate.h"
 #include "TestSupport.h"
 #include "browse/CustomerSession.h"
 #include "data/Command.h"
@@ -41,6 +42,7 @@ private slots:
     void fullViewKeepsTheUndoSteps();
     void undoAndRedoNeverOverwriteAnotherCounter();
     void pollingNeverWaitsForABusyFile();
+    void pollingWaitsForTheFolderToAnswer();
 
 private:
     std::unique_ptr<test::ProgramFolderFixture> m_program;
@@ -328,6 +330,25 @@ void CustomerSessionTest::pollingNeverWaitsForABusyFile() {
     QCOMPARE(
         test::rowsOf(m_customer->selection(), u"PRAGMA busy_timeout"_s).value(0).value(u"timeout"_s).toInt(),
         data::Connection::DefaultBusyTimeoutMs);
+}
+
+// A share that stops answering would hold the window in the poll's database read for ever: the poll
+// touches the database only once the folder has answered.
+void CustomerSessionTest::pollingWaitsForTheFolderToAnswer() {
+    const auto gate = std::make_shared<test::StallingGate>();
+    gate->hold(m_photos->path());
+    m_customer->folderProbe().setReach([gate](const QString& folder) { gate->pass(folder); });
+    QTRY_COMPARE_WITH_TIMEOUT(gate->waiting(m_photos->path()), 1, 2 * CustomerSession::LongestPollMs);
+    data::Connection other;
+    other.open(m_customer->selection().filePath());
+    data::SelectionStore(other).choose(u"IMG_04.jpg"_s);
+    const qint64 checks = m_customer->versionChecks();
+    QTest::qWait(3 * CustomerSession::ForeignChangePollMs);
+    QCOMPARE(m_customer->versionChecks(), checks);
+    QVERIFY(!m_customer->isChosen(u"IMG_04.jpg"_s));
+
+    gate->openAll();
+    QTRY_VERIFY_WITH_TIMEOUT(m_customer->isChosen(u"IMG_04.jpg"_s), 2 * CustomerSession::LongestPollMs);
 }
 
 QTEST_GUILESS_MAIN(CustomerSessionTest)

@@ -1,0 +1,74 @@
+#include "platform/FolderProbe.h"
+
+#include <QFile>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace tarvolin::platform {
+
+namespace {
+
+// Opening a folder always reaches the file server (a file's attributes may come from the kernel's
+// cache); a folder, not the database, as closing any descriptor of a file would drop the locks
+// SQLite holds on it.
+void openFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
+struct FolderProbe::Shared {
+    std::mutex mutex;
+    FolderProbe* receiver = nullptr; // null once the probe object is going
+    bool out = false;
+    Reach reach = openFolder;
+};
+
+FolderProbe::FolderProbe(QObject* parent)
+    : QObject(parent)
+    , m_shared(std::make_shared<Shared>()) {
+    m_shared->receiver = this;
+}
+
+FolderProbe::~FolderProbe() {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->receiver = nullptr;
+}
+
+void FolderProbe::setReach(Reach reach) {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->reach = std::move(reach);
+}
+
+bool FolderProbe::start(const QString& folder) {
+    Reach reach;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (m_shared->out)
+            return false;
+        m_shared->out = true;
+        reach = m_shared->reach;
+    }
+    // A thread of its own, left to itself: one stuck on a dead share ends with the program.
+    std::thread([shared = m_shared, reach = std::move(reach), folder] {
+        reach(folder);
+        std::lock_guard lock(shared->mutex);
+        shared->out = false;
+        // Once the object has gone, Qt drops what was posted to it.
+        if (FolderProbe* receiver = shared->receiver)
+            QMetaObject::invokeMethod(
+                receiver, [receiver] { emit receiver->answered(); }, Qt::QueuedConnection);
+    }).detach();
+    return true;
+}
+
+bool FolderProbe::isWaiting() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->out;
+}
+
+} // namespace tarvolin::platform
