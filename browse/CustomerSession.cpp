@@ -204,6 +204,10 @@ void CustomerSession::pollWhenTheFolderAnswers() {
         m_foreignPoll.setInterval(std::min(m_foreignPoll.interval() * 2, LongestPollMs));
 }
 
+bool CustomerSession::folderAnswers(int ms) {
+    return !isOpen() || m_folderProbe.waitForAnswer(m_folder, ms);
+}
+
 void CustomerSession::applyChange(const QStringList& photoKeys, const QString& text,
                                   const std::function<void()>& change) {
     if (!isOpen())

@@ -97,6 +97,8 @@ public:
     // Asked before each poll whether the folder's file server still answers: a poll that reached a
     // share that stopped answering would hold the window for ever.
     platform::FolderProbe& folderProbe() { return m_folderProbe; }
+    // Whether the server of the customer's folder answers within `ms`; true without a customer.
+    bool folderAnswers(int ms);
 
     // Runs `change` on the selection database in one transaction as one undo step over the rows of
     // `photoKeys`, then refreshes the marks. An error leaves the rows and the stack as they were.

@@ -1,6 +1,8 @@
 #include "platform/FolderProbe.h"
 
 #include <QFile>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
@@ -23,6 +25,7 @@ void openFolder(const QString& folder) {
 
 struct FolderProbe::Shared {
     std::mutex mutex;
+    std::condition_variable back;
     FolderProbe* receiver = nullptr; // null once the probe object is going
     bool out = false;
     Reach reach = openFolder;
@@ -58,6 +61,7 @@ bool FolderProbe::start(const QString& folder) {
         reach(folder);
         std::lock_guard lock(shared->mutex);
         shared->out = false;
+        shared->back.notify_all();
         // Once the object has gone, Qt drops what was posted to it.
         if (FolderProbe* receiver = shared->receiver)
             QMetaObject::invokeMethod(
@@ -69,6 +73,12 @@ bool FolderProbe::start(const QString& folder) {
 bool FolderProbe::isWaiting() const {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->out;
+}
+
+bool FolderProbe::waitForAnswer(const QString& folder, int ms) {
+    start(folder);
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->back.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_shared->out; });
 }
 
 } // namespace tarvolin::platform

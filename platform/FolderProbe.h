@@ -27,6 +27,9 @@ public:
     bool start(const QString& folder);
     // A probe is out and has not come back.
     bool isWaiting() const;
+    // Sends a probe to `folder` unless one is out, and waits at most `ms` for it to come back:
+    // whether the server answered.
+    bool waitForAnswer(const QString& folder, int ms);
 
 signals:
     void answered();

@@ -20,6 +20,7 @@ private slots:
     void reachableFolderAnswers();
     void probeStuckOnADeadShareIsNotSentAgain();
     void goesWhileAProbeIsStuck();
+    void waitForAnswerIsBounded();
 };
 
 void FolderProbeTest::reachableFolderAnswers_data() {
@@ -87,6 +88,21 @@ void FolderProbeTest::goesWhileAProbeIsStuck() {
     QVERIFY(gate->release(dir.path()));
     QTRY_VERIFY_WITH_TIMEOUT(ended->load(), 30000);
     QTest::qWait(50); // the late answer finds nobody
+}
+
+void FolderProbeTest::waitForAnswerIsBounded() {
+    QTemporaryDir dir;
+    FolderProbe probe;
+    QVERIFY(probe.waitForAnswer(dir.path(), 30000));
+
+    const auto gate = std::make_shared<StallingGate>();
+    gate->hold(dir.path());
+    probe.setReach([gate](const QString& folder) { gate->pass(folder); });
+    QVERIFY(!probe.waitForAnswer(dir.path(), 200));
+    QCOMPARE(gate->waiting(dir.path()), 1);
+    QVERIFY(!probe.waitForAnswer(dir.path(), 200)); // still out: not sent again
+    gate->openAll();
+    QVERIFY(probe.waitForAnswer(dir.path(), 30000));
 }
 
 QTEST_GUILESS_MAIN(FolderProbeTest)
