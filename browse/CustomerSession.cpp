@@ -205,7 +205,13 @@ void CustomerSession::pollWhenTheFolderAnswers() {
 }
 
 bool CustomerSession::folderAnswers(int ms) {
-    return !isOpen() || m_folderProbe.waitForAnswer(m_folder, ms);
+    return !isOpen() || m_folderProbe.answeredWithin(FreshAnswerMs) ||
+           m_folderProbe.waitForAnswer(m_folder, ms);
+}
+
+void CustomerSession::requireFolderAnswers() {
+    if (!folderAnswers(FolderAnswerWaitMs))
+        throw Error(tr("客户照片文件夹所在的电脑没有响应，现在不能读写选片记录。请检查网络连接后再试。"));
 }
 
 void CustomerSession::applyChange(const QStringList& photoKeys, const QString& text,
@@ -213,12 +219,14 @@ void CustomerSession::applyChange(const QStringList& photoKeys, const QString& t
     if (!isOpen())
         throw Error(
             tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
+    requireFolderAnswers();
     data::PicUndoCommand::apply(
         *m_undo, m_store, photoKeys, text, change, [this] { refreshMarks(); },
         [this](const QString& message) { m_conflict = message; });
 }
 
 void CustomerSession::step(bool undoing) {
+    requireFolderAnswers();
     m_conflict.clear();
     if (undoing)
         m_undo->undo();

@@ -34,6 +34,10 @@ public:
     // less often while the file stays busy.
     static constexpr int PollBusyWaitMs = 20;
     static constexpr int LongestPollMs = 4000;
+    // How long a change or a read that the user asked for waits for a folder's server to answer,
+    // and for how long an answer counts as fresh (the poll probes every half second).
+    static constexpr int FolderAnswerWaitMs = 1000;
+    static constexpr int FreshAnswerMs = 1000;
 
     explicit CustomerSession(const QString& templatePath, QObject* parent = nullptr);
     ~CustomerSession() override;
@@ -99,6 +103,9 @@ public:
     platform::FolderProbe& folderProbe() { return m_folderProbe; }
     // Whether the server of the customer's folder answers within `ms`; true without a customer.
     bool folderAnswers(int ms);
+    // Throws Error when the server of the customer's folder does not answer (a share that stopped
+    // answering): a database call there would hold the window until it does.
+    void requireFolderAnswers();
 
     // Runs `change` on the selection database in one transaction as one undo step over the rows of
     // `photoKeys`, then refreshes the marks. An error leaves the rows and the stack as they were.

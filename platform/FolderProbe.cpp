@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ struct FolderProbe::Shared {
     std::condition_variable back;
     FolderProbe* receiver = nullptr; // null once the probe object is going
     bool out = false;
+    std::chrono::steady_clock::time_point sentAt;
+    std::optional<std::chrono::steady_clock::time_point> answeredAt;
     Reach reach = openFolder;
 };
 
@@ -54,6 +57,7 @@ bool FolderProbe::start(const QString& folder) {
         if (m_shared->out)
             return false;
         m_shared->out = true;
+        m_shared->sentAt = std::chrono::steady_clock::now();
         reach = m_shared->reach;
     }
     // A thread of its own, left to itself: one stuck on a dead share ends with the program.
@@ -61,6 +65,7 @@ bool FolderProbe::start(const QString& folder) {
         reach(folder);
         std::lock_guard lock(shared->mutex);
         shared->out = false;
+        shared->answeredAt = std::chrono::steady_clock::now();
         shared->back.notify_all();
         // Once the object has gone, Qt drops what was posted to it.
         if (FolderProbe* receiver = shared->receiver)
@@ -78,7 +83,14 @@ bool FolderProbe::isWaiting() const {
 bool FolderProbe::waitForAnswer(const QString& folder, int ms) {
     start(folder);
     std::unique_lock lock(m_shared->mutex);
-    return m_shared->back.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_shared->out; });
+    return m_shared->back.wait_until(lock, m_shared->sentAt + std::chrono::milliseconds(ms),
+                                     [this] { return !m_shared->out; });
+}
+
+bool FolderProbe::answeredWithin(int ms) const {
+    std::lock_guard lock(m_shared->mutex);
+    return !m_shared->out && m_shared->answeredAt &&
+           std::chrono::steady_clock::now() - *m_shared->answeredAt <= std::chrono::milliseconds(ms);
 }
 
 } // namespace tarvolin::platform

@@ -27,9 +27,11 @@ public:
     bool start(const QString& folder);
     // A probe is out and has not come back.
     bool isWaiting() const;
-    // Sends a probe to `folder` unless one is out, and waits at most `ms` for it to come back:
-    // whether the server answered.
+    // Sends a probe to `folder` unless one is out, and waits for it to come back at most until
+    // `ms` after it was sent: whether the server answered. A probe long out fails at once.
     bool waitForAnswer(const QString& folder, int ms);
+    // A probe came back within the last `ms` and none is out now.
+    bool answeredWithin(int ms) const;
 
 signals:
     void answered();

@@ -43,6 +43,7 @@ private slots:
     void undoAndRedoNeverOverwriteAnotherCounter();
     void pollingNeverWaitsForABusyFile();
     void pollingWaitsForTheFolderToAnswer();
+    void changesAreRefusedWhileTheFolderDoesNotAnswer();
 
 private:
     std::unique_ptr<test::ProgramFolderFixture> m_program;
@@ -349,6 +350,36 @@ void CustomerSessionTest::pollingWaitsForTheFolderToAnswer() {
 
     gate->openAll();
     QTRY_VERIFY_WITH_TIMEOUT(m_customer->isChosen(u"IMG_04.jpg"_s), 2 * CustomerSession::LongestPollMs);
+}
+
+// A change reaching a share that stopped answering would hold the window: it is refused with a
+// message within a second instead, and goes through once the share answers again.
+void CustomerSessionTest::changesAreRefusedWhileTheFolderDoesNotAnswer() {
+    m_customer->choose({u"IMG_01.jpg"_s});
+    const auto gate = std::make_shared<test::StallingGate>();
+    gate->hold(m_photos->path());
+    m_customer->folderProbe().setReach([gate](const QString& folder) { gate->pass(folder); });
+    QTRY_COMPARE_WITH_TIMEOUT(gate->waiting(m_photos->path()), 1, 2 * CustomerSession::LongestPollMs);
+
+    const QString refusal =
+        u"客户照片文件夹所在的电脑没有响应，现在不能读写选片记录。请检查网络连接后再试。"_s;
+    for (const auto& change : std::initializer_list<std::function<void()>>{
+             [this] { m_customer->choose({u"IMG_02.jpg"_s}); }, [this] { m_customer->undo(); }}) {
+        try {
+            change();
+            QFAIL("a change went to a folder that does not answer");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(), refusal);
+        }
+    }
+    QVERIFY(!m_store->isChosen(u"IMG_02.jpg"_s));
+    QVERIFY(m_store->isChosen(u"IMG_01.jpg"_s));
+    QCOMPARE(m_customer->undoStack()->count(), 1);
+
+    gate->openAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_customer->folderProbe().isWaiting(), 10000);
+    m_customer->undo();
+    QVERIFY(!m_store->isChosen(u"IMG_01.jpg"_s));
 }
 
 QTEST_GUILESS_MAIN(CustomerSessionTest)

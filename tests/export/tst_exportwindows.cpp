@@ -154,6 +154,7 @@ private slots:
     void progressLineKeepsNamesAsTheyAre();
     void closingWhileCopyingAsksAndStops();
     void stopClosesTheWindowWhileAReadIsStuck();
+    void folderThatDoesNotAnswerIsSaid();
 
 private:
     // Opens the export window from the dialog, as 倒出到指定的位置 does.
@@ -542,6 +543,26 @@ void ExportWindowsTest::stopClosesTheWindowWhileAReadIsStuck() {
     QTRY_VERIFY_WITH_TIMEOUT(test::readAll(QDir(exportPath).filePath(u"总体设计和制作要求.Txt"_s))
                                  .endsWith(full.mid(full.lastIndexOf(" \r\n") + 3)),
                              60000);
+}
+
+// The customer's share stopped answering: the export's first read of the selection would hold the
+// window; it is refused with a message.
+void ExportWindowsTest::folderThatDoesNotAnswerIsSaid() {
+    m_fixture->addOrder();
+    const auto gate = std::make_shared<test::StallingGate>();
+    gate->hold(m_fixture->photoFolder());
+    m_folder->folderProbe().setReach([gate](const QString& folder) { gate->pass(folder); });
+    QTRY_COMPARE_WITH_TIMEOUT(gate->waiting(m_fixture->photoFolder()), 1, 10000);
+    Script script;
+    script.whenBox(QMessageBox::Ok);
+    exportChosenPhotos(nullptr, *m_context);
+    QVERIFY(script.finished());
+    QCOMPARE(script.unexpected(), QStringList());
+    QCOMPARE(script.boxes().size(), 1);
+    QVERIFY2(script.boxes().first().contains(u"客户照片文件夹所在的电脑没有响应"_s),
+             qPrintable(script.boxes().first()));
+    QCOMPARE(m_reloads, 0);
+    gate->openAll();
 }
 
 QTEST_MAIN(ExportWindowsTest)
