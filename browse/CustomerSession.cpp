@@ -25,8 +25,14 @@ CustomerSession::CustomerSession(const QString& templatePath, QObject* parent)
     m_foreignPoll.setInterval(ForeignChangePollMs);
     connect(&m_foreignPoll, &QTimer::timeout, this, [this] { pollWhenTheFolderAnswers(); });
     connect(&m_folderProbe, &platform::FolderProbe::answered, this, [this] {
-        if (m_foreignPoll.isActive())
+        if (!m_foreignPoll.isActive())
+            return;
+        // An answer that waited behind other work of the window is asked once more: the share may
+        // have gone meanwhile.
+        if (m_folderProbe.answeredWithin(FreshPollAnswerMs))
             checkForeignChanges();
+        else if (!m_probedAgain && m_folderProbe.start(m_folder))
+            m_probedAgain = true;
     });
 }
 
@@ -200,6 +206,7 @@ bool CustomerSession::checkForeignChanges() {
 void CustomerSession::pollWhenTheFolderAnswers() {
     // The poll runs when the probe comes back; a probe still out means the share does not answer:
     // polled less often until it does.
+    m_probedAgain = false;
     if (isOpen() && !m_folderProbe.start(m_folder))
         m_foreignPoll.setInterval(std::min(m_foreignPoll.interval() * 2, LongestPollMs));
 }

@@ -38,6 +38,9 @@ public:
     // and for how long an answer counts as fresh (the poll probes every half second).
     static constexpr int FolderAnswerWaitMs = 1000;
     static constexpr int FreshAnswerMs = 1000;
+    // The poll's own read follows the probe's answer closely, so that the share has little time to
+    // go in between.
+    static constexpr int FreshPollAnswerMs = 50;
 
     explicit CustomerSession(const QString& templatePath, QObject* parent = nullptr);
     ~CustomerSession() override;
@@ -151,6 +154,7 @@ private:
     qint64 m_versionChecks = 0;
     QTimer m_foreignPoll;
     platform::FolderProbe m_folderProbe;
+    bool m_probedAgain = false; // in this poll
 };
 
 } // namespace tarvolin::browse
