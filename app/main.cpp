@@ -1,18 +1,23 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
+#include "browse/CustomerSession.h"
 #include "platform/Error.h"
 #include "widgets/ErrorBox.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace tarvolin;
 
 namespace {
 constexpr int SplashMs = 2000;
-}
+// A file server on the local network answers within milliseconds.
+constexpr int ExitProbeMs = 1000;
+} // namespace
 
 int main(int argc, char* argv[]) {
     app::Application application(argc, argv);
@@ -41,5 +46,15 @@ int main(int argc, char* argv[]) {
     }
     splash.reset();
     window->show();
-    return application.exec();
+    const int code = application.exec();
+    // Closing the customer's selection database and the folder tree's watcher reach the folder's
+    // file server; one that stopped answering (a dead share) would hold the program there for as
+    // long as it stays away. The window saved what it keeps when it closed and no write is under
+    // way, so the program then ends without them; the database is left as after a power cut,
+    // which SQLite recovers from.
+    if (!window->session().folderAnswers(ExitProbeMs)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

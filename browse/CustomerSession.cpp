@@ -24,7 +24,17 @@ CustomerSession::CustomerSession(const QString& templatePath, QObject* parent)
     , m_undo(new QUndoStack(this)) {
     m_undo->setObjectName(u"undoStack"_s);
     m_foreignPoll.setInterval(ForeignChangePollMs);
-    connect(&m_foreignPoll, &QTimer::timeout, this, [this] { checkForeignChanges(); });
+    connect(&m_foreignPoll, &QTimer::timeout, this, [this] { pollWhenTheFolderAnswers(); });
+    connect(&m_folderProbe, &platform::FolderProbe::answered, this, [this] {
+        if (!m_foreignPoll.isActive())
+            return;
+        // An answer that waited behind other work of the window is asked once more: the share may
+        // have gone meanwhile.
+        if (m_folderProbe.answeredWithin(FreshPollAnswerMs))
+            checkForeignChanges();
+        else if (!m_probedAgain && m_folderProbe.start(m_folder))
+            m_probedAgain = true;
+    });
 }
 
 CustomerSession::~CustomerSession() = default;
@@ -241,11 +251,30 @@ void CustomerSession::refreshAfterWrite() {
     }
 }
 
+void CustomerSession::pollWhenTheFolderAnswers() {
+    // The poll runs when the probe comes back; a probe still out means the share does not answer:
+    // polled less often until it does.
+    m_probedAgain = false;
+    if (isOpen() && !m_folderProbe.start(m_folder))
+        m_foreignPoll.setInterval(std::min(m_foreignPoll.interval() * 2, LongestPollMs));
+}
+
+bool CustomerSession::folderAnswers(int ms) {
+    return !isOpen() || m_folderProbe.answeredWithin(FreshAnswerMs) ||
+           m_folderProbe.waitForAnswer(m_folder, ms);
+}
+
+void CustomerSession::requireFolderAnswers() {
+    if (!folderAnswers(FolderAnswerWaitMs))
+        throw Error(tr("客户照片文件夹所在的电脑没有响应，现在不能读写选片记录。请检查网络连接后再试。"));
+}
+
 void CustomerSession::applyChange(const QStringList& photoKeys, const QString& text,
                                   const std::function<void()>& change) {
     if (!isOpen())
         throw Error(
             tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
+    requireFolderAnswers();
     data::BusyWrite::run(
         m_selection,
         [&] {
@@ -262,10 +291,12 @@ void CustomerSession::write(const std::function<void()>& write) {
     if (!isOpen())
         throw Error(
             tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
+    requireFolderAnswers();
     data::BusyWrite::run(m_selection, write, m_writeWaiting);
 }
 
 void CustomerSession::step(bool undoing) {
+    requireFolderAnswers();
     m_conflict.clear();
     // A step that fails leaves the stack where it was, so it can be tried again.
     data::BusyWrite::run(

@@ -3,6 +3,7 @@
 #include "browse/FolderListing.h"
 #include "data/Connection.h"
 #include "data/SelectionStore.h"
+#include "platform/FolderProbe.h"
 
 #include <QHash>
 #include <QObject>
@@ -33,6 +34,13 @@ public:
     // less often while the file stays busy.
     static constexpr int PollBusyWaitMs = 20;
     static constexpr int LongestPollMs = 4000;
+    // How long a change or a read that the user asked for waits for a folder's server to answer,
+    // and for how long an answer counts as fresh (the poll probes every half second).
+    static constexpr int FolderAnswerWaitMs = 1000;
+    static constexpr int FreshAnswerMs = 1000;
+    // The poll's own read follows the probe's answer closely, so that the share has little time to
+    // go in between.
+    static constexpr int FreshPollAnswerMs = 50;
 
     explicit CustomerSession(const QString& templatePath, QObject* parent = nullptr);
     ~CustomerSession() override;
@@ -98,6 +106,14 @@ public:
     // and scrolling cost none.
     qint64 markReads() const { return m_markReads; }
     qint64 versionChecks() const { return m_versionChecks; }
+    // Asked before each poll whether the folder's file server still answers: a poll that reached a
+    // share that stopped answering would hold the window for ever.
+    platform::FolderProbe& folderProbe() { return m_folderProbe; }
+    // Whether the server of the customer's folder answers within `ms`; true without a customer.
+    bool folderAnswers(int ms);
+    // Throws Error when the server of the customer's folder does not answer (a share that stopped
+    // answering): a database call there would hold the window until it does.
+    void requireFolderAnswers();
 
     // Told when a write has waited a second for a file another counter holds, and when that wait
     // ends: the window shows a wait cursor and says why meanwhile.
@@ -138,6 +154,7 @@ private:
     void matchKeysToFiles();
     void refreshAfterWrite();
     void step(bool undoing);
+    void pollWhenTheFolderAnswers();
 
     QString m_templatePath;
     data::Connection m_selection;
@@ -155,6 +172,8 @@ private:
     qint64 m_versionChecks = 0;
     QTimer m_foreignPoll;
     std::function<void(bool)> m_writeWaiting;
+    platform::FolderProbe m_folderProbe;
+    bool m_probedAgain = false; // in this poll
 };
 
 } // namespace tarvolin::browse

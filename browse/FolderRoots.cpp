@@ -1,7 +1,7 @@
 #include "browse/FolderRoots.h"
 
 #include <QDir>
-#include <QStorageInfo>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +19,23 @@ bool isNetworkFileSystem(const QString& type) {
 bool isVolumePlace(const QString& path) {
     return path.startsWith(u"/media/"_s) || path.startsWith(u"/run/media/"_s) ||
            path.startsWith(u"/mnt/"_s) || path == u"/mnt"_s;
+}
+
+// The table writes a space, a tab, a line break and a backslash in a path as octal escapes.
+QString unescaped(const QByteArray& field) {
+    QByteArray text;
+    text.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        bool octal = false;
+        const int value = field[i] == '\\' && i + 3 < field.size() ? field.mid(i + 1, 3).toInt(&octal, 8) : 0;
+        if (octal) {
+            text.append(char(value));
+            i += 3;
+        } else {
+            text.append(field[i]);
+        }
+    }
+    return QFile::decodeName(text);
 }
 
 } // namespace
@@ -45,11 +62,21 @@ std::vector<FolderRoot> folderRoots(const QString& homePath, const std::vector<M
     return roots;
 }
 
-std::vector<FolderRoot> discoverFolderRoots() {
+std::vector<MountPoint> parseMountTable(const QByteArray& table) {
     std::vector<MountPoint> mounts;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        mounts.push_back({volume.rootPath(), QString::fromLatin1(volume.fileSystemType())});
-    return folderRoots(QDir::homePath(), mounts);
+    for (const QByteArray& line : table.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 3)
+            mounts.push_back({unescaped(fields[1]), QString::fromLatin1(fields[2])});
+    }
+    return mounts;
+}
+
+std::vector<FolderRoot> discoverFolderRoots() {
+    // Read, not asked through the volumes: QStorageInfo looks at each file system (statfs).
+    QFile table(u"/proc/self/mounts"_s);
+    const QByteArray text = table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    return folderRoots(QDir::homePath(), parseMountTable(text));
 }
 
 } // namespace tarvolin::browse

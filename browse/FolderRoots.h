@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -22,7 +23,11 @@ struct MountPoint {
 // once. The whole file system reaches photos on disks mounted elsewhere (/data, /srv).
 std::vector<FolderRoot> folderRoots(const QString& homePath, const std::vector<MountPoint>& mounts);
 
-// The same for this machine, from its mounted volumes.
+// The mounts of the kernel's mount table (the text of /proc/self/mounts), its escapes undone.
+std::vector<MountPoint> parseMountTable(const QByteArray& table);
+
+// The same for this machine, from its mount table. Nothing asks the file systems themselves: a
+// share that stopped answering would hold the caller for as long as it stays away.
 std::vector<FolderRoot> discoverFolderRoots();
 
 } // namespace tarvolin::browse

@@ -3,6 +3,7 @@
 #include "browse/JpegDecoder.h"
 #include "browse/JpegHead.h"
 #include "browse/ThumbnailGeometry.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QRect>
@@ -134,10 +135,16 @@ std::optional<QImage> embeddedPicture(JpegDecoder& decoder, const QByteArray& jp
 Thumbnail makeThumbnail(const QString& filePath, const QSize& requestedBox) {
     const QSize box = requestedBox.expandedTo(QSize(1, 1));
     QFile file(filePath);
-    if (!file.exists())
+    switch (platform::openRegularFile(file, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    case platform::OpenFailure::None:
+        break;
+    case platform::OpenFailure::Missing:
         return failure(u"无法读取：文件不存在"_s);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    case platform::OpenFailure::NotRegular:
+        return failure(u"无法读取："_s + platform::notRegularFileText());
+    case platform::OpenFailure::CannotOpen:
         return failure(u"无法读取：无法打开文件"_s);
+    }
     const qint64 fileSize = file.size();
     if (fileSize == 0)
         return failure(u"无法读取：文件是空的"_s);

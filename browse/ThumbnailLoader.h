@@ -10,8 +10,11 @@
 #include <QSet>
 #include <QSize>
 #include <QStringList>
-#include <QThreadPool>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class QThreadPool;
 
 namespace tarvolin::browse {
 
@@ -21,8 +24,13 @@ class ThumbnailLoader : public QObject {
     Q_OBJECT
 
 public:
+    // What makes a thumbnail of a photo file into a box of device pixels.
+    using Maker = std::function<Thumbnail(const QString& filePath, const QSize& box)>;
+
     explicit ThumbnailLoader(QObject* parent = nullptr);
-    ~ThumbnailLoader() override; // waits for running jobs; drops pending ones
+    // Drops pending jobs and waits a little for running ones; a job stuck in a read (a share that
+    // stopped answering) is left to end on its own, its result dropped.
+    ~ThumbnailLoader() override;
 
     // Device pixels, e.g. 128x140 times the device pixel ratio. Clears the memory cache; the wanted
     // files are made again at the new size.
@@ -31,6 +39,8 @@ public:
     // The freedesktop thumbnails folder; by default from XDG_CACHE_HOME.
     void setCacheDirectory(const QString& thumbnailsDirectory);
     void setMemoryBudget(qint64 bytes);
+    // makeThumbnail unless set; tests stand in a read that stalls.
+    void setMaker(Maker maker);
 
     // The memory cache's entry (a failure too, with its error); never touches the disk.
     std::optional<Thumbnail> cached(const QString& filePath) const;
@@ -49,37 +59,23 @@ signals:
     void thumbnailReady(const QString& filePath); // now in cached()
 
 private:
-    struct Job {
-        QString path;
-        quint64 ticket = 0;
-        QSize box;
-        QString cacheDirectory;
-        bool skipDiskCache = false;
-    };
+    struct Job;
+    struct Shared;
 
     void startWorkersLocked();
-    void work();
+    static void work(const std::shared_ptr<Shared>& shared);
     // Sends the result to deliver(), then stores a newly made thumbnail in the disk cache.
-    void produce(const Job& job);
+    static void produce(Shared& shared, const Job& job);
     void deliver(const QString& path, quint64 ticket, const Thumbnail& thumbnail);
     void queueLocked(const QStringList& paths);
 
     // Loader thread only.
     mutable ThumbnailMemoryCache m_memory;
-
-    // Shared with the workers, under m_mutex.
-    mutable QMutex m_mutex;
-    QSize m_box{128, 128};
-    QString m_cacheDirectory;
     QStringList m_wantedOrder;
-    QStringList m_pending;
-    QHash<QString, quint64> m_inFlight;      // path -> ticket of the job whose result counts
-    QHash<QString, quint64> m_invalidatedAt; // path -> last ticket handed out before its invalidation
-    quint64 m_lastTicket = 0;
-    int m_workers = 0;
-    bool m_stopping = false;
 
-    QThreadPool m_pool;
+    // Outlives the loader while a worker still runs.
+    std::shared_ptr<Shared> m_shared;
+    QThreadPool* m_pool;
 };
 
 } // namespace tarvolin::browse

@@ -23,6 +23,9 @@ struct ExportContext {
     std::function<bool(const QUrl&)> open;
     // Where the requirement sheet is saved; empty: the user's documents folder.
     QString documentsFolder;
+    // Called on the export's thread before each photo is copied; empty in the program. Tests hold
+    // the export there, as a share that stops answering would.
+    std::function<void(const QString& photoKey)> beforeCopy = {};
 };
 
 } // namespace tarvolin::exporting

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +34,10 @@ using namespace Qt::StringLiterals;
 namespace tarvolin::exporting {
 
 namespace {
+
+// The photo being copied ends well within this even over a slow network; a share that stopped
+// answering never ends it, and the window must still close. The export then ends on its own.
+constexpr int StopWaitMs = 3000;
 
 // The help wraps to lines of a comfortable length, and the layout learns the height of all its
 // lines at that width: the window then never opens too small for the help, the tree and the
@@ -180,6 +185,9 @@ void ExportWindow::setTexts() {
     m_texts.noFolder = tr("请先在文件夹树中选中要倒出到的文件夹。");
     m_texts.chooseWritable = tr("请选择可以写入文件的文件夹。");
     m_texts.openFolder = tr("是否直接打开倒出照片所在的文件夹？");
+    m_texts.stopExport = tr("正在倒出照片。是否停止倒出并关闭窗口？\n"
+                            "正在复制的这张照片复制完后停止；已经倒出的照片和它们的制作要求都会保留。");
+    m_texts.stopping = tr("正在停止倒出，请稍候.....");
 }
 
 void ExportWindow::showPhotoStarted(const QString& groupName, const QString& photoKey, qint64 size,
@@ -192,6 +200,12 @@ void ExportWindow::showPhotoStarted(const QString& groupName, const QString& pho
 
 void ExportWindow::finishExport(const QString& error) {
     m_job.reset();
+    if (m_stopping) {
+        if (!error.isEmpty())
+            widgets::showErrorBox(this, error);
+        done(QDialog::Accepted);
+        return;
+    }
     m_fileProgress->setValue(m_fileProgress->maximum());
     m_waitLabel->setText(m_texts.exportedTo + u'\n' + QDir::toNativeSeparators(m_exportPath));
     m_progressLabel->setText(QString(29, u' ') + m_texts.copyingDone);
@@ -221,6 +235,7 @@ void ExportWindow::startExport() {
 
     m_exportPath = exportPath;
     m_job = std::make_unique<ExportJob>(std::move(exporter));
+    m_job->setBeforeCopy(m_context.beforeCopy);
     connect(m_job.get(), &ExportJob::photoStarted, this, &ExportWindow::showPhotoStarted);
     connect(m_job.get(), &ExportJob::bytesCopied, this, &ExportWindow::showBytesCopied);
     connect(m_job.get(), &ExportJob::finished, this, &ExportWindow::finishExport, Qt::QueuedConnection);
@@ -228,7 +243,35 @@ void ExportWindow::startExport() {
     m_job->start();
 }
 
+void ExportWindow::askToStop() {
+    if (m_stopping)
+        return;
+    const auto answer =
+        QMessageBox::question(this, QApplication::applicationDisplayName(), m_texts.stopExport,
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    if (m_state != State::Exporting) { // it ended while the question was open
+        done(QDialog::Accepted);
+        return;
+    }
+    m_stopping = true;
+    m_closeButton->setEnabled(false);
+    m_waitLabel->setText(m_texts.stopping);
+    m_job->requestStop();
+    QTimer::singleShot(StopWaitMs, this, [this] {
+        if (m_job) {
+            m_job.reset();
+            done(QDialog::Accepted);
+        }
+    });
+}
+
 void ExportWindow::closeWindow() {
+    if (m_state == State::Exporting) {
+        askToStop();
+        return;
+    }
     const QString path = m_exportPath.isEmpty() ? exportPathFor(m_tree->selectedFolder()) : m_exportPath;
     // Only a folder that is there can be opened.
     if (!path.isEmpty() && QFileInfo(path).isDir()) {
@@ -251,7 +294,8 @@ void ExportWindow::setState(State state) {
     m_state = state;
     m_pages->setCurrentIndex(state == State::Choosing ? 0 : 1);
     m_okButton->setVisible(state == State::Choosing);
-    m_closeButton->setVisible(state != State::Exporting);
+    // While it copies, 关 闭 offers to stop the export.
+    m_closeButton->setVisible(true);
     if (state == State::Exporting) {
         m_progressLabel->clear();
         m_fileProgress->setValue(0);

@@ -53,6 +53,8 @@ private:
     void showBytesCopied(qint64 copied, qint64 size);
     void finishExport(const QString& error);
     void closeWindow();
+    // 关 闭 while the export copies: asks, then stops it after the photo being copied.
+    void askToStop();
 
     // The texts set later than the window's own, taken once in setTexts().
     struct Texts {
@@ -62,6 +64,8 @@ private:
         QString noFolder;
         QString chooseWritable;
         QString openFolder;
+        QString stopExport;
+        QString stopping;
     };
 
     ExportContext& m_context;
@@ -69,6 +73,7 @@ private:
     QString m_exportFolderName;
     QString m_exportPath;
     State m_state = State::Choosing;
+    bool m_stopping = false; // the export was asked to stop; the window closes when it has
     std::unique_ptr<ExportJob> m_job;
 
     QStackedWidget* m_pages;

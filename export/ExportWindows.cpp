@@ -53,6 +53,7 @@ int execFittedCentred(QDialog& dialog) {
 void exportChosenPhotos(QWidget* parent, ExportContext& context) {
     bool opened = false;
     widgets::guarded(parent, [&] {
+        context.session.requireFolderAnswers();
         ExportStore store(context.session.selection());
         if (!store.hasRows()) {
             QMessageBox::information(parent, QApplication::applicationDisplayName(), nothingChosen());
@@ -83,6 +84,7 @@ void exportRequirementSheet(QWidget* parent, ExportContext& context) {
     if (answer != QMessageBox::Yes)
         return;
     widgets::guarded(parent, [&] {
+        context.session.requireFolderAnswers();
         const ExportStore::SheetRows rows = ExportStore(context.session.selection()).sheetRows();
         const RequirementSheet sheet(context.customerNumber, context.customerName, rows.rows,
                                      rows.columnCount);

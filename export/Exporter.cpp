@@ -155,7 +155,7 @@ void Exporter::run(ExportObserver& observer) {
     folders.reserve(m_plan.groups.size());
     QStringList failures;
     for (const ExportGroup& group : m_plan.groups) {
-        if (flusher.hasFailed())
+        if (flusher.hasFailed() || observer.stopRequested())
             break;
         inPlace.emplace_back(group.rows.size(), 0);
         try {
@@ -197,7 +197,7 @@ void Exporter::run(ExportObserver& observer) {
 void Exporter::copyGroup(const ExportGroup& group, const Directory& folder, ExportObserver& observer,
                          PhotoFlusher& flusher, char* inPlace) {
     int number = 0;
-    for (std::size_t i = 0; i < group.rows.size() && !flusher.hasFailed(); ++i) {
+    for (std::size_t i = 0; i < group.rows.size() && !flusher.hasFailed() && !observer.stopRequested(); ++i) {
         const ExportRow& row = group.rows[i];
         try {
             // A key is a bare file name; anything else must not reach outside the folders.

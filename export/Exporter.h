@@ -21,6 +21,9 @@ public:
     // Before each photo: its group, its key, its size and its number within the group from 1.
     virtual void photoStarted(const ExportGroup& group, const QString& photoKey, qint64 size, int number) = 0;
     virtual void bytesCopied(qint64 copied, qint64 size) = 0;
+    // Asked before each photo and each group: true ends the export there, as if the photos left had
+    // not been chosen.
+    virtual bool stopRequested() { return false; }
 };
 
 // Writes one export: the export folder, one production folder per group with the group's photos
@@ -43,7 +46,8 @@ public:
     // name. A group whose folder cannot be had is skipped and the others go on; on the first
     // failure of a photo the export stops there. Either way the requirement files still get what
     // was exported (the overall file its closing line), and the failures are thrown together as
-    // Error.
+    // Error. A stop the observer asks for ends it the same way after the photo being copied,
+    // without an error.
     void run(ExportObserver& observer);
 
     const ExportPlan& plan() const { return m_plan; }

@@ -3,6 +3,7 @@
 #include "platform/ThreadPriority.h"
 #include "viewer/PixelBufferPool.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
@@ -29,15 +30,25 @@ int lookAheadLimit() {
     return std::max(1, baseWorkers() - 1);
 }
 
+// A decode of a local photo, even a 45-MP one at full resolution, ends well within this; a read from
+// a share that stopped answering may never end, and must not hold the program's exit for longer.
+constexpr int ExitWaitMs = 2000;
+
 // Shared by all viewers and outliving each, so that closing a viewer never waits for a decode.
+// Never deleted, as deleting it would wait for a worker stuck in a read without end: the program's
+// exit waits for it a little, then leaves stuck workers to the end of the process.
 QThreadPool& decodePool() {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(2 * baseWorkers());
-        return true;
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2 * baseWorkers());
+        qAddPostRoutine([] { decodePool().waitForDone(ExitWaitMs); });
+        return made;
     }();
-    Q_UNUSED(configured);
-    return pool;
+    return *pool;
+}
+
+PhotoImage decodeFromFile(const QString& filePath, const std::optional<QSize>& box, PixelBufferPool& pool) {
+    return box ? decodeFitted(filePath, *box, pool) : decodeFull(filePath, pool);
 }
 
 } // namespace
@@ -67,6 +78,7 @@ struct LookAheadDecoder::Shared {
     // Bumped by every change of what is wanted; a job of an older generation is skipped.
     std::atomic<quint64> generation{0};
     std::shared_ptr<PixelBufferPool> pool = PixelBufferPool::create(KeptBufferBytes);
+    Decode decode = decodeFromFile;
 };
 
 LookAheadDecoder::LookAheadDecoder(QObject* parent)
@@ -80,6 +92,11 @@ LookAheadDecoder::~LookAheadDecoder() {
     m_shared->receiver = nullptr;
     m_shared->pending.clear();
     ++m_shared->generation;
+}
+
+void LookAheadDecoder::setDecode(Decode decode) {
+    QMutexLocker lock(&m_shared->mutex);
+    m_shared->decode = std::move(decode);
 }
 
 void LookAheadDecoder::setBox(const QSize& box) {
@@ -176,6 +193,7 @@ void LookAheadDecoder::work(const std::shared_ptr<Shared>& shared) {
     platform::lowerCurrentThreadPriority();
     for (;;) {
         Job job;
+        Decode decode;
         {
             QMutexLocker lock(&shared->mutex);
             auto& pending = shared->pending;
@@ -189,12 +207,14 @@ void LookAheadDecoder::work(const std::shared_ptr<Shared>& shared) {
                 return;
             }
             job = *next;
+            decode = shared->decode;
             pending.erase(next);
             shared->running.insert(job.key());
             shared->lookAheadRunning += job.lookAhead ? 1 : 0;
         }
-        const PhotoImage photo = job.kind == Job::Kind::Full ? decodeFull(job.path, *shared->pool)
-                                                             : decodeFitted(job.path, job.box, *shared->pool);
+        const PhotoImage photo =
+            decode(job.path, job.kind == Job::Kind::Full ? std::nullopt : std::optional<QSize>(job.box),
+                   *shared->pool);
         QMutexLocker lock(&shared->mutex);
         shared->running.remove(job.key());
         shared->lookAheadRunning -= job.lookAhead ? 1 : 0;

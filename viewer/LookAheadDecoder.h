@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSize>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,9 +21,17 @@ class PixelBufferPool;
 class LookAheadDecoder : public QObject {
     Q_OBJECT
 public:
+    // Decodes a photo fitted to `box`, or at full resolution without one.
+    using Decode = std::function<PhotoImage(const QString& filePath, const std::optional<QSize>& box,
+                                            PixelBufferPool& pool)>;
+
     explicit LookAheadDecoder(QObject* parent = nullptr);
     // Returns at once; decodes still running finish on their own and their results are dropped.
+    // At the program's exit they are waited for a little, and one stuck in a read is left behind.
     ~LookAheadDecoder() override;
+
+    // decodeFitted and decodeFull unless set; tests stand in a read that stalls.
+    void setDecode(Decode decode);
 
     // Device pixels of the fitted view. Images made for another size are dropped and made again.
     void setBox(const QSize& box);

@@ -3,6 +3,7 @@
 #include "browse/JpegDecoder.h"
 #include "browse/JpegHead.h"
 #include "browse/ThumbnailGeometry.h"
+#include "platform/RegularFile.h"
 #include "viewer/PixelBufferPool.h"
 
 #include <QFile>
@@ -27,6 +28,21 @@ PhotoImage failed(Failure failure) {
     return photo;
 }
 
+// A pipe or a device under a photo's name could block the reader for ever, or never end.
+Failure openPhoto(QFile& file, QIODevice::OpenMode mode) {
+    switch (platform::openRegularFile(file, mode)) {
+    case platform::OpenFailure::None:
+        return Failure::None;
+    case platform::OpenFailure::Missing:
+        return Failure::Missing;
+    case platform::OpenFailure::NotRegular:
+        return Failure::NotAPhoto;
+    case platform::OpenFailure::CannotOpen:
+        break;
+    }
+    return Failure::CannotOpen;
+}
+
 struct JpegFile {
     browse::JpegHead head;
     QByteArrayView data;
@@ -36,10 +52,9 @@ struct JpegFile {
 // Reads the whole file into this thread's buffer, which the next photo reuses.
 std::variant<JpegFile, Failure, std::nullptr_t> readJpeg(const QString& path, browse::JpegDecoder& decoder) {
     QFile file(path);
-    if (!file.exists())
-        return Failure::Missing;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Failure::CannotOpen;
+    if (const Failure failure = openPhoto(file, QIODevice::ReadOnly | QIODevice::Unbuffered);
+        failure != Failure::None)
+        return failure;
     const qint64 size = file.size();
     if (size == 0)
         return Failure::Damaged;
@@ -73,7 +88,10 @@ QSize storedSizeOf(const QSize& shown, int orientation) {
 
 // A photo file that is not a JPEG (a PNG named .jpg, say), through Qt's readers.
 PhotoImage readOther(const QString& path, const std::optional<QSize>& box) {
-    QImageReader reader(path);
+    QFile file(path);
+    if (const Failure failure = openPhoto(file, QIODevice::ReadOnly); failure != Failure::None)
+        return failed(failure);
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (!size.isValid())

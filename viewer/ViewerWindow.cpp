@@ -289,6 +289,12 @@ void ViewerWindow::showPhoto(int row) {
     const QString position = QString::number(row + 1) + u'/' + QString::number(m_keys.size());
     m_caption->setText(position + u' ' + currentName());
     m_caption->adjustSize();
+    // A share that stopped answering would hold the window in the comment's read: the photo is
+    // shown without it.
+    if (!m_session.folderAnswers(browse::CustomerSession::FolderAnswerWaitMs)) {
+        m_commentBox->clear();
+        return;
+    }
     const bool commented = m_comment.fetch(currentName());
     m_caption->setText(position + (commented ? m_texts.commented : QString()) + u' ' + currentName());
     m_caption->adjustSize();
@@ -613,6 +619,7 @@ void ViewerWindow::hidePanel() {
 }
 
 void ViewerWindow::fetchComment() {
+    m_session.requireFolderAnswers();
     m_comment.fetch(currentName());
     m_commentBox->setPlainText(m_comment.text());
 }

@@ -1,6 +1,7 @@
 // The customer session: loading, the views of all, unchosen and chosen photos, the marks cache
 // with another counter's changes, and changes as undo steps.
 #include "ReadOnlyFolder.h"
+#include "StallingGate.h"
 #include "TestSupport.h"
 #include "browse/CustomerSession.h"
 #include "data/Command.h"
@@ -44,6 +45,8 @@ private slots:
     void pollingNeverWaitsForABusyFile();
     void namesThatDifferInCaseAreDifferentPhotos();
     void aChoiceWaitsForAHeldFileWithoutFreezing();
+    void pollingWaitsForTheFolderToAnswer();
+    void changesAreRefusedWhileTheFolderDoesNotAnswer();
 
 private:
     std::unique_ptr<test::ProgramFolderFixture> m_program;
@@ -380,6 +383,55 @@ void CustomerSessionTest::aChoiceWaitsForAHeldFileWithoutFreezing() {
     m_customer->undo();
     QVERIFY(!m_customer->isChosen(u"IMG_04.jpg"_s));
     QCOMPARE(told, (QList<bool>{true, false}));
+}
+
+// A share that stops answering would hold the window in the poll's database read for ever: the poll
+// touches the database only once the folder has answered.
+void CustomerSessionTest::pollingWaitsForTheFolderToAnswer() {
+    const auto gate = std::make_shared<test::StallingGate>();
+    gate->hold(m_photos->path());
+    m_customer->folderProbe().setReach([gate](const QString& folder) { gate->pass(folder); });
+    QTRY_COMPARE_WITH_TIMEOUT(gate->waiting(m_photos->path()), 1, 2 * CustomerSession::LongestPollMs);
+    data::Connection other;
+    other.open(m_customer->selection().filePath());
+    data::SelectionStore(other).choose(u"IMG_04.jpg"_s);
+    const qint64 checks = m_customer->versionChecks();
+    QTest::qWait(3 * CustomerSession::ForeignChangePollMs);
+    QCOMPARE(m_customer->versionChecks(), checks);
+    QVERIFY(!m_customer->isChosen(u"IMG_04.jpg"_s));
+
+    gate->openAll();
+    QTRY_VERIFY_WITH_TIMEOUT(m_customer->isChosen(u"IMG_04.jpg"_s), 2 * CustomerSession::LongestPollMs);
+}
+
+// A change reaching a share that stopped answering would hold the window: it is refused with a
+// message within a second instead, and goes through once the share answers again.
+void CustomerSessionTest::changesAreRefusedWhileTheFolderDoesNotAnswer() {
+    m_customer->choose({u"IMG_01.jpg"_s});
+    const auto gate = std::make_shared<test::StallingGate>();
+    gate->hold(m_photos->path());
+    m_customer->folderProbe().setReach([gate](const QString& folder) { gate->pass(folder); });
+    QTRY_COMPARE_WITH_TIMEOUT(gate->waiting(m_photos->path()), 1, 2 * CustomerSession::LongestPollMs);
+
+    const QString refusal =
+        u"客户照片文件夹所在的电脑没有响应，现在不能读写选片记录。请检查网络连接后再试。"_s;
+    for (const auto& change : std::initializer_list<std::function<void()>>{
+             [this] { m_customer->choose({u"IMG_02.jpg"_s}); }, [this] { m_customer->undo(); }}) {
+        try {
+            change();
+            QFAIL("a change went to a folder that does not answer");
+        } catch (const Error& error) {
+            QCOMPARE(error.message(), refusal);
+        }
+    }
+    QVERIFY(!m_store->isChosen(u"IMG_02.jpg"_s));
+    QVERIFY(m_store->isChosen(u"IMG_01.jpg"_s));
+    QCOMPARE(m_customer->undoStack()->count(), 1);
+
+    gate->openAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_customer->folderProbe().isWaiting(), 10000);
+    m_customer->undo();
+    QVERIFY(!m_store->isChosen(u"IMG_01.jpg"_s));
 }
 
 QTEST_GUILESS_MAIN(CustomerSessionTest)

@@ -11,6 +11,7 @@ class FolderRootsTest : public QObject {
 
 private slots:
     void rootsFromMounts();
+    void mountTableIsRead();
 };
 
 void FolderRootsTest::rootsFromMounts() {
@@ -39,6 +40,23 @@ void FolderRootsTest::rootsFromMounts() {
     QCOMPARE(kinds.at(3), FolderRoot::Kind::NetworkShare);
     QCOMPARE(kinds.at(5), FolderRoot::Kind::Volume);
     QCOMPARE(kinds.last(), FolderRoot::Kind::Computer);
+}
+
+// The roots come from the kernel's table, without asking each file system: a share that stopped
+// answering must not hold the window's opening.
+void FolderRootsTest::mountTableIsRead() {
+    const QByteArray table = "sysfs /sys sysfs rw,nosuid 0 0\n"
+                             "//retouch/照片 /mnt/修片\\040电脑 cifs rw,vers=3.0 0 0\n"
+                             "/dev/sdb1 /media/studio/CANON\\011SD vfat rw 0 0\n"
+                             "\n"
+                             "broken-line\n";
+    const std::vector<MountPoint> mounts = parseMountTable(table);
+    QCOMPARE(mounts.size(), std::size_t(3));
+    QCOMPARE(mounts[0].path, u"/sys"_s);
+    QCOMPARE(mounts[1].path, u"/mnt/修片 电脑"_s);
+    QCOMPARE(mounts[1].fileSystemType, u"cifs"_s);
+    QCOMPARE(mounts[2].path, u"/media/studio/CANON\tSD"_s);
+    QCOMPARE(mounts[2].fileSystemType, u"vfat"_s);
 }
 
 QTEST_GUILESS_MAIN(FolderRootsTest)

@@ -146,6 +146,8 @@ private slots:
     void mutatedFilesGiveImageOrError();
     void oversizedClaimsAreRefusedUnderAMemoryCap_data();
     void oversizedClaimsAreRefusedUnderAMemoryCap();
+    void nonRegularFilesAreRefusedAtOnce_data();
+    void nonRegularFilesAreRefusedAtOnce();
 
 private:
     QString copyOf(const QString& name, const QString& copyName);
@@ -485,6 +487,27 @@ void ThumbnailerTest::oversizedClaimsAreRefusedUnderAMemoryCap() {
         512LL << 20, [&] { return makeThumbnail(path, QSize(256, 256)).error.toUtf8(); });
     QVERIFY2(error, "the thumbnail decoder died under the memory cap");
     QCOMPARE(QString::fromUtf8(*error), u"无法读取：图片太大"_s);
+}
+
+void ThumbnailerTest::nonRegularFilesAreRefusedAtOnce_data() {
+    QTest::addColumn<QString>("path");
+    const QString pipe = m_dir.filePath(u"pipe.jpg"_s);
+    tarvolin::test::makePipe(pipe);
+    QVERIFY(QFile::link(pipe, m_dir.filePath(u"link-to-pipe.jpg"_s)));
+    QVERIFY(QFile::link(u"/dev/zero"_s, m_dir.filePath(u"zero.jpg"_s)));
+    QTest::newRow("pipe") << pipe;
+    QTest::newRow("link to a pipe") << m_dir.filePath(u"link-to-pipe.jpg"_s);
+    QTest::newRow("link to an endless device") << m_dir.filePath(u"zero.jpg"_s);
+}
+
+// A pipe without a writer would hold a thumbnail worker for ever; a device may never end.
+void ThumbnailerTest::nonRegularFilesAreRefusedAtOnce() {
+    QFETCH(QString, path);
+    const auto error = tarvolin::test::runUnlessBlocked(
+        [path] { return makeThumbnail(path, QSize(128, 128)).error.toUtf8(); },
+        m_dir.filePath(u"pipe.jpg"_s));
+    QVERIFY2(error, "the thumbnail decoder blocked");
+    QCOMPARE(QString::fromUtf8(*error), u"无法读取：不是普通文件"_s);
 }
 
 QTEST_GUILESS_MAIN(ThumbnailerTest)

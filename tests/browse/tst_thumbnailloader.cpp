@@ -1,4 +1,6 @@
 // The thumbnail loader: worker threads, the freedesktop and memory caches, wanted lists, invalidation.
+#include "StallingGate.h"
+#include "browse/JpegThumbnailer.h"
 #include "browse/ThumbnailCache.h"
 #include "browse/ThumbnailLoader.h"
 
@@ -13,10 +15,8 @@
 #include <QTest>
 #include <QThread>
 #include <QUrl>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <atomic>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace tarvolin::browse;
@@ -42,30 +42,6 @@ QStringList emittedPaths(const QSignalSpy& spy) {
     for (const QList<QVariant>& arguments : spy)
         paths << arguments.at(0).toString();
     return paths;
-}
-
-// A named pipe stands for a file on a slow share: a worker that opens it waits until it is released,
-// so a test decides what the workers are doing.
-QString makeBlocker(const QString& path) {
-    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
-        qFatal("mkfifo failed");
-    return path;
-}
-
-// Lets the worker waiting on the pipe go on; it then reads an empty file. False if no worker came.
-bool release(const QString& blocker) {
-    const QDeadlineTimer deadline(Timeout);
-    while (!deadline.hasExpired()) {
-        const int fd = ::open(QFile::encodeName(blocker).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        if (errno != ENXIO)
-            return false;
-        QThread::msleep(2);
-    }
-    return false;
 }
 
 // Waits until no job runs, then takes in the results already sent.
@@ -103,14 +79,21 @@ private slots:
     void clearDropsResultsOnTheirWay();
     void newBoxRemakesTheWantedFiles();
     void memoryBudgetBoundsTheCache();
+    void goesWhileAReadIsStuck();
 
 private:
+    // A file on a share that stops answering: its worker waits at the gate until released.
+    QString makeBlocker(const QString& path);
+    bool release(const QString& blocker);
+
     std::unique_ptr<ThumbnailLoader> makeLoader(const QSize& box);
     QString photo(const QString& fixtureName, const QString& name);
 
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_thumbnails;
+    std::shared_ptr<tarvolin::test::StallingGate> m_gate;
+    std::shared_ptr<std::atomic<int>> m_made; // thumbnails the makers have finished
 };
 
 void ThumbnailLoaderTest::initTestCase() {
@@ -123,12 +106,30 @@ void ThumbnailLoaderTest::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_thumbnails = m_dir->filePath(u"thumbnails"_s);
+    m_gate = std::make_shared<tarvolin::test::StallingGate>();
+    m_made = std::make_shared<std::atomic<int>>(0);
+}
+
+QString ThumbnailLoaderTest::makeBlocker(const QString& path) {
+    m_gate->hold(path);
+    return path;
+}
+
+// Lets the worker waiting at the gate go on; it then finds no file. False if no worker came.
+bool ThumbnailLoaderTest::release(const QString& blocker) {
+    return m_gate->release(blocker);
 }
 
 std::unique_ptr<ThumbnailLoader> ThumbnailLoaderTest::makeLoader(const QSize& box) {
     auto loader = std::make_unique<ThumbnailLoader>();
     loader->setCacheDirectory(m_thumbnails);
     loader->setBoxSize(box);
+    loader->setMaker([gate = m_gate, made = m_made](const QString& path, const QSize& size) {
+        gate->pass(path);
+        Thumbnail thumbnail = makeThumbnail(path, size);
+        ++*made;
+        return thumbnail;
+    });
     return loader;
 }
 
@@ -259,16 +260,10 @@ void ThumbnailLoaderTest::invalidateDropsTheResultOnItsWay() {
     auto loader = makeLoader(QSize(128, 128));
     QSignalSpy ready(loader.get(), &ThumbnailLoader::thumbnailReady);
     loader->setWanted({blocker});
-    // The worker has the file open once the release succeeds; its result is then still on its way.
+    // The worker has read the file once the release succeeds; its result is then still on its way.
     QVERIFY(release(blocker));
     loader->invalidate(blocker);
-    const QDeadlineTimer deadline(Timeout);
-    while (!loader->isIdle() && !deadline.hasExpired()) {
-        const int fd = ::open(QFile::encodeName(blocker).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-        QTest::qWait(2);
-    }
+    m_gate->openAll();
     QVERIFY(settle(*loader));
     QCOMPARE(emittedPaths(ready), QStringList{blocker});
     QVERIFY(!loader->cached(blocker)->error.isEmpty());
@@ -372,6 +367,22 @@ void ThumbnailLoaderTest::memoryBudgetBoundsTheCache() {
     QVERIFY(loader->cached(order.at(4)));
     for (int i = 0; i < 4; ++i)
         QVERIFY2(!loader->cached(order.at(i)), qPrintable(order.at(i)));
+}
+
+// A share that stopped answering holds a read for ever: the loader goes without waiting for it, and
+// the read's late end touches nothing of the loader.
+void ThumbnailLoaderTest::goesWhileAReadIsStuck() {
+    const QString stuck = makeBlocker(m_dir->filePath(u"stuck.jpg"_s));
+    {
+        auto loader = makeLoader(QSize(128, 128));
+        loader->setWanted({stuck, photo(u"hopper.jpg"_s, u"photo.jpg"_s)});
+        QVERIFY(m_gate->waitForArrival(stuck));
+    }
+    QCOMPARE(m_gate->waiting(stuck), 1);
+    const int made = *m_made;
+    QVERIFY(release(stuck));
+    QTRY_COMPARE_WITH_TIMEOUT(m_made->load(), made + 1, Timeout);
+    QTest::qWait(50); // its result is sent to nobody
 }
 
 QTEST_GUILESS_MAIN(ThumbnailLoaderTest)

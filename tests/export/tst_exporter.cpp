@@ -2,6 +2,7 @@
 // stops on a failure.
 #include "ExportFixture.h"
 #include "ReadOnlyFolder.h"
+#include "StallingGate.h"
 #include "data/Query.h"
 #include "export/ExportJob.h"
 #include "export/ExportStore.h"
@@ -44,6 +45,20 @@ class NoObserver : public ExportObserver {
 public:
     void photoStarted(const ExportGroup&, const QString&, qint64, int) override {}
     void bytesCopied(qint64, qint64) override {}
+};
+
+// Asks the export to stop once it has started `after` photos.
+class StoppingObserver : public ExportObserver {
+public:
+    explicit StoppingObserver(int after)
+        : m_after(after) {}
+    void photoStarted(const ExportGroup&, const QString&, qint64, int) override { ++m_started; }
+    void bytesCopied(qint64, qint64) override {}
+    bool stopRequested() override { return m_started >= m_after; }
+
+private:
+    const int m_after;
+    int m_started = 0;
 };
 
 enum class Failure { SourceRemoved, ReadOnlyFolder, WriteStopsMidway, FolderInTheWay };
@@ -117,6 +132,10 @@ private slots:
     void linkInsideAProductionFolderNeverReachesItsTarget_data();
     void linkInsideAProductionFolderNeverReachesItsTarget();
     void exportFolderThatIsALinkIsRefused();
+    void stopEndsAfterThePhotoBeingCopied_data();
+    void stopEndsAfterThePhotoBeingCopied();
+    void jobStopsWhileAPhotoIsRead();
+    void jobGoesWhileAReadIsStuck();
 
 private:
     QString exportFolder() const {
@@ -600,6 +619,102 @@ void ExporterTest::exportFolderThatIsALinkIsRefused() {
         }
     }
     QCOMPARE(stateOf(elsewhere.path()), before);
+}
+
+void ExporterTest::stopEndsAfterThePhotoBeingCopied_data() {
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<QStringList>("exported");
+    QTest::addColumn<int>("deskRows");
+    const QString unspecifiedFile = Unspecified + u"/"_s + Unspecified + u"设计和制作要求.Txt"_s;
+    const QString deskFile = Desk + u"/"_s + Desk + u"设计和制作要求.Txt"_s;
+    const QStringList first{u"总体设计和制作要求.Txt"_s, Unspecified + u"/"_s, Unspecified + u"/a.jpg"_s,
+                            unspecifiedFile};
+    const QStringList desk{Desk + u"/"_s, Desk + u"/e.jpg"_s, deskFile};
+    QTest::newRow("before any photo") << 0 << QStringList{u"总体设计和制作要求.Txt"_s} << 0;
+    QTest::newRow("after the first photo") << 1 << first << 0;
+    QTest::newRow("within a group") << 2 << first + desk << 1;
+    QTest::newRow("at the end of a group") << 3 << first + desk << 2;
+}
+
+// The rest is left as if it had not been chosen: the photos copied so far are whole and listed in
+// the requirement files, no later folder is made and no temporary file stays.
+void ExporterTest::stopEndsAfterThePhotoBeingCopied() {
+    QFETCH(int, stopAfter);
+    QFETCH(QStringList, exported);
+    QFETCH(int, deskRows);
+    m_fixture->addOrder();
+    Exporter job = exporter();
+    job.prepare();
+    StoppingObserver observer(stopAfter);
+    job.run(observer);
+
+    QCOMPARE(job.photosCopied(), stopAfter);
+    exported.sort();
+    QCOMPARE(test::treeOf(exportFolder()), exported);
+    const QDir out(exportFolder());
+    if (stopAfter > 0)
+        QCOMPARE(test::readAll(out.filePath(Unspecified + u"/a.jpg"_s)),
+                 test::readAll(m_fixture->photo(u"a.jpg"_s)));
+    if (deskRows > 0)
+        QCOMPARE(test::readAll(out.filePath(Desk + u'/' + Desk + u"设计和制作要求.Txt"_s)).count("e.jpg  ["),
+                 deskRows);
+    const QByteArray overall = test::readAll(out.filePath(u"总体设计和制作要求.Txt"_s));
+    QCOMPARE(overall.count(".jpg  ["), deskRows);
+    const QByteArray full = fixture(u"overall.txt"_s);
+    QVERIFY(overall.endsWith(full.mid(full.lastIndexOf(" \r\n") + 3)));
+}
+
+// A stop asked while a photo is being read (from a slow share) lets that photo finish.
+void ExporterTest::jobStopsWhileAPhotoIsRead() {
+    m_fixture->addOrder();
+    Exporter prepared = exporter();
+    prepared.prepare();
+    const auto gate = std::make_shared<test::StallingGate>();
+    gate->hold(u"e.jpg"_s);
+    ExportJob job(std::move(prepared));
+    job.setBeforeCopy([gate](const QString& key) { gate->pass(key); });
+    QSignalSpy finished(&job, &ExportJob::finished);
+    job.start();
+    QVERIFY(gate->waitForArrival(u"e.jpg"_s));
+    job.requestStop();
+    QVERIFY(gate->release(u"e.jpg"_s));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QStringList expected{u"总体设计和制作要求.Txt"_s,
+                         Unspecified + u"/"_s,
+                         Unspecified + u"/a.jpg"_s,
+                         Unspecified + u"/"_s + Unspecified + u"设计和制作要求.Txt"_s,
+                         Desk + u"/"_s,
+                         Desk + u"/e.jpg"_s,
+                         Desk + u"/"_s + Desk + u"设计和制作要求.Txt"_s};
+    expected.sort();
+    QCOMPARE(test::treeOf(exportFolder()), expected);
+}
+
+// A share that stopped answering holds the photo's read: the job goes without waiting for it, and
+// the export ends on its own once the read does, with that photo and its requirement files.
+void ExporterTest::jobGoesWhileAReadIsStuck() {
+    m_fixture->addOrder();
+    Exporter prepared = exporter();
+    prepared.prepare();
+    const auto gate = std::make_shared<test::StallingGate>();
+    gate->hold(u"a.jpg"_s);
+    auto job = std::make_unique<ExportJob>(std::move(prepared));
+    job->setBeforeCopy([gate](const QString& key) { gate->pass(key); });
+    job->start();
+    QVERIFY(gate->waitForArrival(u"a.jpg"_s));
+    job.reset();
+    QCOMPARE(gate->waiting(u"a.jpg"_s), 1);
+
+    QVERIFY(gate->release(u"a.jpg"_s));
+    const QDir out(exportFolder());
+    const QString overall = out.filePath(u"总体设计和制作要求.Txt"_s);
+    const QByteArray full = fixture(u"overall.txt"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(test::readAll(overall).endsWith(full.mid(full.lastIndexOf(" \r\n") + 3)), 60000);
+    QStringList expected{u"总体设计和制作要求.Txt"_s, Unspecified + u"/"_s, Unspecified + u"/a.jpg"_s,
+                         Unspecified + u"/"_s + Unspecified + u"设计和制作要求.Txt"_s};
+    expected.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(test::treeOf(exportFolder()), expected, 60000);
 }
 
 QTEST_GUILESS_MAIN(ExporterTest)

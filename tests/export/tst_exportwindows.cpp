@@ -1,6 +1,7 @@
 // The export windows as the counter staff meet them, driven offscreen by their named controls.
 #include "ExportFixture.h"
 #include "ReadOnlyFolder.h"
+#include "StallingGate.h"
 #include "browse/CustomerSession.h"
 #include "browse/FolderTree.h"
 #include "data/Query.h"
@@ -151,6 +152,9 @@ private slots:
     void requirementSheet();
     void progressLineKeepsNamesAsTheyAre_data();
     void progressLineKeepsNamesAsTheyAre();
+    void closingWhileCopyingAsksAndStops();
+    void stopClosesTheWindowWhileAReadIsStuck();
+    void folderThatDoesNotAnswerIsSaid();
 
 private:
     // Opens the export window from the dialog, as 倒出到指定的位置 does.
@@ -278,9 +282,10 @@ void ExportWindowsTest::exportThroughTheDialogAndTheWindow() {
         QCOMPARE(window->state(), ExportWindow::State::Exporting);
         QCOMPARE(text(window, "Label4"), u"请稍候....."_s);
         QCOMPARE(text(window, "Label7"), u"文件进度："_s);
-        for (const char* shown : {"Label4", "Label5", "Label7", "Pb1"})
+        // 关 闭 stays, to stop the export.
+        for (const char* shown : {"Label4", "Label5", "Label7", "Pb1", "Button1"})
             QVERIFY2(child<QWidget>(window, shown)->isVisible(), shown);
-        for (const char* hidden : {"Panel1", "ShellTreeView1", "Button2", "Button1"})
+        for (const char* hidden : {"Panel1", "ShellTreeView1", "Button2"})
             QVERIFY2(!child<QWidget>(window, hidden)->isVisible(), hidden);
     });
     script.when([&] { return window && window->state() == ExportWindow::State::Done; },
@@ -446,6 +451,124 @@ void ExportWindowsTest::progressLineKeepsNamesAsTheyAre() {
     ExportWindow window(*m_context);
     window.showPhotoStarted(groupName, photoKey, 2560, 7);
     QCOMPARE(text(&window, "Label5"), line);
+}
+
+// 关 闭 while a photo is being copied (from a slow share): No goes on; Yes stops after that photo,
+// writes the requirement files of what was exported and closes the window.
+void ExportWindowsTest::closingWhileCopyingAsksAndStops() {
+    m_fixture->addOrder();
+    const auto gate = std::make_shared<test::StallingGate>();
+    for (const QString& photo : m_fixture->files())
+        gate->hold(photo);
+    m_context->beforeCopy = [gate](const QString& key) { gate->pass(key); };
+    const QString target = m_fixture->targetFolder();
+    QPointer<ExportWindow> window;
+    QString exportPath;
+    const QString question = u"正在倒出照片。是否停止倒出并关闭窗口？\n"
+                             u"正在复制的这张照片复制完后停止；已经倒出的照片和它们的制作要求都会保留。"_s;
+
+    Script script;
+    openExportWindow(script);
+    script.whenWindow(u"TFormdaochuPATH"_s, [&](QWidget* opened) {
+        window = qobject_cast<ExportWindow*>(opened);
+        window->folderTree()->selectFolder(target);
+        child<QPushButton>(window, "Button2")->click();
+        exportPath = QDir(target).filePath(window->exportFolderName());
+    });
+    script.when([&] { return gate->waiting(u"a.jpg"_s) == 1; },
+                [&] { child<QPushButton>(window, "Button1")->click(); });
+    script.whenBox(QMessageBox::No);
+    script.when([] { return true; },
+                [&] {
+                    QVERIFY(window && window->isVisible());
+                    QCOMPARE(window->state(), ExportWindow::State::Exporting);
+                    QCOMPARE(gate->waiting(u"a.jpg"_s), 1);
+                    child<QPushButton>(window, "Button1")->click();
+                });
+    script.whenBox(QMessageBox::Yes);
+    script.when([&] { return window && text(window, "Label4") == u"正在停止倒出，请稍候....."_s; },
+                [&] {
+                    QVERIFY(!child<QPushButton>(window, "Button1")->isEnabled());
+                    gate->openAll();
+                });
+
+    exportChosenPhotos(nullptr, *m_context);
+
+    QVERIFY(script.finished());
+    QCOMPARE(script.unexpected(), QStringList());
+    QCOMPARE(script.boxes().size(), 2);
+    for (const QString& box : script.boxes())
+        QVERIFY2(box.endsWith(u'|' + question), qPrintable(box));
+    QVERIFY(m_opened.isEmpty()); // stopping does not offer to open the folder
+    QVERIFY(!window);
+    const QString unspecified = u"未指定制作要求"_s;
+    QStringList expected{u"总体设计和制作要求.Txt"_s, unspecified + u"/"_s, unspecified + u"/a.jpg"_s,
+                         unspecified + u"/"_s + unspecified + u"设计和制作要求.Txt"_s};
+    expected.sort();
+    QCOMPARE(test::treeOf(exportPath), expected);
+    QCOMPARE(test::readAll(QDir(exportPath).filePath(unspecified + u"/a.jpg"_s)),
+             test::readAll(m_fixture->photo(u"a.jpg"_s)));
+    const QByteArray full =
+        test::readAll(QString::fromUtf8(TARVOLIN_FIXTURES_DIR) + u"/export/overall.txt"_s);
+    QVERIFY(test::readAll(QDir(exportPath).filePath(u"总体设计和制作要求.Txt"_s))
+                .endsWith(full.mid(full.lastIndexOf(" \r\n") + 3)));
+}
+
+// A share that stopped answering holds the photo's read: the window still closes, and the export
+// ends on its own once the read does.
+void ExportWindowsTest::stopClosesTheWindowWhileAReadIsStuck() {
+    m_fixture->addOrder();
+    const auto gate = std::make_shared<test::StallingGate>();
+    gate->hold(u"a.jpg"_s);
+    m_context->beforeCopy = [gate](const QString& key) { gate->pass(key); };
+    QString exportPath;
+    Script script;
+    openExportWindow(script);
+    script.whenWindow(u"TFormdaochuPATH"_s, [&](QWidget* opened) {
+        auto* window = qobject_cast<ExportWindow*>(opened);
+        window->folderTree()->selectFolder(m_fixture->targetFolder());
+        child<QPushButton>(window, "Button2")->click();
+        exportPath = QDir(m_fixture->targetFolder()).filePath(window->exportFolderName());
+    });
+    script.when([&] { return gate->waiting(u"a.jpg"_s) == 1; },
+                [&] { child<QPushButton>(QApplication::activeModalWidget(), "Button1")->click(); });
+    script.whenBox(QMessageBox::Yes);
+
+    exportChosenPhotos(nullptr, *m_context);
+
+    QVERIFY(script.finished());
+    QCOMPARE(script.unexpected(), QStringList());
+    QCOMPARE(gate->waiting(u"a.jpg"_s), 1);
+    QVERIFY(gate->release(u"a.jpg"_s));
+    const QString unspecified = u"未指定制作要求"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(QDir(exportPath).filePath(unspecified + u'/' + unspecified + u"设计和制作要求.Txt"_s)),
+        60000);
+    const QByteArray full =
+        test::readAll(QString::fromUtf8(TARVOLIN_FIXTURES_DIR) + u"/export/overall.txt"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(test::readAll(QDir(exportPath).filePath(u"总体设计和制作要求.Txt"_s))
+                                 .endsWith(full.mid(full.lastIndexOf(" \r\n") + 3)),
+                             60000);
+}
+
+// The customer's share stopped answering: the export's first read of the selection would hold the
+// window; it is refused with a message.
+void ExportWindowsTest::folderThatDoesNotAnswerIsSaid() {
+    m_fixture->addOrder();
+    const auto gate = std::make_shared<test::StallingGate>();
+    gate->hold(m_fixture->photoFolder());
+    m_folder->folderProbe().setReach([gate](const QString& folder) { gate->pass(folder); });
+    QTRY_COMPARE_WITH_TIMEOUT(gate->waiting(m_fixture->photoFolder()), 1, 10000);
+    Script script;
+    script.whenBox(QMessageBox::Ok);
+    exportChosenPhotos(nullptr, *m_context);
+    QVERIFY(script.finished());
+    QCOMPARE(script.unexpected(), QStringList());
+    QCOMPARE(script.boxes().size(), 1);
+    QVERIFY2(script.boxes().first().contains(u"客户照片文件夹所在的电脑没有响应"_s),
+             qPrintable(script.boxes().first()));
+    QCOMPARE(m_reloads, 0);
+    gate->openAll();
 }
 
 QTEST_MAIN(ExportWindowsTest)

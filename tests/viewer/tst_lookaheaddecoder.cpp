@@ -1,15 +1,15 @@
 // The look-ahead decoder: wanted photos decoded on workers, nothing waiting behind stale work,
 // stale results dropped, sizes and full resolution.
+#include "StallingGate.h"
 #include "viewer/LookAheadDecoder.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace tarvolin::viewer;
@@ -29,26 +29,17 @@ QStringList emitted(const QSignalSpy& spy) {
     return paths;
 }
 
-// A named pipe stands for a photo on a slow share: the worker that opens it waits until it is
-// released, so the test decides what the workers are busy with.
-QString makeBlocker(const QString& path) {
-    if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
-        qFatal("mkfifo failed");
-    return path;
-}
+using tarvolin::test::StallingGate;
 
-// Lets the worker waiting on the pipe go on (it then reads an empty file). False if none came.
-bool release(const QString& blocker) {
-    const QDeadlineTimer deadline(Timeout);
-    while (!deadline.hasExpired()) {
-        const int fd = ::open(QFile::encodeName(blocker).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        QTest::qWait(5);
-    }
-    return false;
+// A decoder whose reads pass the gate, which stands for a share that stops answering: a worker
+// reading a held photo waits until the test releases it.
+std::unique_ptr<LookAheadDecoder> decoderBehind(const std::shared_ptr<StallingGate>& gate) {
+    auto decoder = std::make_unique<LookAheadDecoder>();
+    decoder->setDecode([gate](const QString& path, const std::optional<QSize>& box, PixelBufferPool& pool) {
+        gate->pass(path);
+        return box ? decodeFitted(path, *box, pool) : decodeFull(path, pool);
+    });
+    return decoder;
 }
 
 bool waitIdle(LookAheadDecoder& decoder) {
@@ -74,6 +65,7 @@ private slots:
     void fullResolutionOnRequest();
     void failureIsAResultToo();
     void goneBeforeItsWorkersFinish();
+    void programExitsWhileAReadIsStuck();
 };
 
 void LookAheadDecoderTest::decodesTheWantedAndLetsOthersGo() {
@@ -99,41 +91,49 @@ void LookAheadDecoderTest::decodesTheWantedAndLetsOthersGo() {
 
 void LookAheadDecoderTest::newPhotoDoesNotWaitBehindStaleWork() {
     QTemporaryDir dir;
-    const QString slowA = makeBlocker(dir.filePath(u"a.jpg"_s));
-    const QString slowB = makeBlocker(dir.filePath(u"b.jpg"_s));
+    const auto gate = std::make_shared<StallingGate>();
+    const QString slowA = dir.filePath(u"a.jpg"_s);
+    const QString slowB = dir.filePath(u"b.jpg"_s);
+    gate->hold(slowA);
+    gate->hold(slowB);
     const QString quick = fixture(u"hopper.jpg"_s);
-    LookAheadDecoder decoder;
+    const auto held = decoderBehind(gate);
+    LookAheadDecoder& decoder = *held;
     QSignalSpy ready(&decoder, &LookAheadDecoder::fittedReady);
     decoder.setBox(QSize(200, 200));
     decoder.setWanted({slowA, slowB});
-    QTest::qWait(50); // both workers now wait on their pipes
+    QVERIFY(gate->waitForArrival(slowA));
+    QVERIFY(gate->waitForArrival(slowB));
 
     // A held key: the photo on screen is decoded while the stale ones still hang.
     decoder.setWanted({quick});
     QTRY_COMPARE_WITH_TIMEOUT(emitted(ready), QStringList{quick}, Timeout);
 
-    QVERIFY(release(slowA));
-    QVERIFY(release(slowB));
+    QVERIFY(gate->release(slowA));
+    QVERIFY(gate->release(slowB));
     QVERIFY(waitIdle(decoder));
     QCOMPARE(emitted(ready), QStringList{quick});
 }
 
 void LookAheadDecoderTest::staleResultIsDropped() {
     QTemporaryDir dir;
-    const QString slow = makeBlocker(dir.filePath(u"slow.jpg"_s));
-    LookAheadDecoder decoder;
+    const auto gate = std::make_shared<StallingGate>();
+    const QString slow = dir.filePath(u"slow.jpg"_s);
+    gate->hold(slow);
+    const auto held = decoderBehind(gate);
+    LookAheadDecoder& decoder = *held;
     QSignalSpy ready(&decoder, &LookAheadDecoder::fittedReady);
     decoder.setWanted({slow});
-    QTest::qWait(50);
+    QVERIFY(gate->waitForArrival(slow));
     decoder.setWanted({fixture(u"hopper.jpg"_s)});
-    QVERIFY(release(slow));
+    QVERIFY(gate->release(slow));
     QVERIFY(waitIdle(decoder));
     QCOMPARE(emitted(ready), QStringList{fixture(u"hopper.jpg"_s)});
     QVERIFY(!decoder.fitted(slow));
 
     // Wanted again later, it is decoded afresh rather than taken from the dropped result.
     decoder.setWanted({slow});
-    QVERIFY(release(slow));
+    QVERIFY(gate->release(slow));
     QTRY_VERIFY_WITH_TIMEOUT(decoder.fitted(slow).has_value(), Timeout);
 }
 
@@ -190,16 +190,63 @@ void LookAheadDecoderTest::failureIsAResultToo() {
 
 void LookAheadDecoderTest::goneBeforeItsWorkersFinish() {
     QTemporaryDir dir;
-    const QString slow = makeBlocker(dir.filePath(u"slow.jpg"_s));
+    const auto gate = std::make_shared<StallingGate>();
+    const QString slow = dir.filePath(u"slow.jpg"_s);
+    gate->hold(slow);
     {
-        LookAheadDecoder decoder;
-        decoder.setWanted({slow, fixture(u"Landscape_1.jpg"_s)});
-        decoder.setFullWanted(fixture(u"Landscape_1.jpg"_s), true);
-        QTest::qWait(20);
-    } // returns at once, with a worker still waiting on the pipe
-    QVERIFY(release(slow));
+        const auto decoder = decoderBehind(gate);
+        decoder->setWanted({slow, fixture(u"Landscape_1.jpg"_s)});
+        decoder->setFullWanted(fixture(u"Landscape_1.jpg"_s), true);
+        QVERIFY(gate->waitForArrival(slow));
+    } // returns at once, with a worker still stuck
+    QVERIFY(gate->release(slow));
     QTest::qWait(100); // the late results find no receiver
 }
 
-QTEST_GUILESS_MAIN(LookAheadDecoderTest)
+namespace {
+
+constexpr const char* ExitWhileStuck = "--exit-while-a-read-is-stuck";
+
+// The program's part: a viewer's decoder whose worker is stuck in a read that never ends, then the
+// viewer closes and the program ends.
+int exitWhileAReadIsStuck(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    const auto gate = std::make_shared<StallingGate>(std::chrono::minutes(5));
+    const QString stuck = u"/nonexistent/stuck.jpg"_s;
+    gate->hold(stuck);
+    {
+        const auto decoder = decoderBehind(gate);
+        decoder->setWanted({stuck});
+        if (!gate->waitForArrival(stuck))
+            return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+// The decode pool outlives the viewers; a worker stuck on a dead share must not hold the exit.
+void LookAheadDecoderTest::programExitsWhileAReadIsStuck() {
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ExitWhileStuck)});
+    QVERIFY(program.waitForStarted());
+    const bool ended = program.waitForFinished(30000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished();
+    }
+    QVERIFY2(ended, "the program did not end while a read was stuck");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+int main(int argc, char* argv[]) {
+    if (argc > 1 && qstrcmp(argv[1], ExitWhileStuck) == 0)
+        return exitWhileAReadIsStuck(argc, argv);
+    QCoreApplication application(argc, argv);
+    LookAheadDecoderTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_lookaheaddecoder.moc"

@@ -77,6 +77,7 @@ private slots:
     void unreadableFilesSayWhy();
     void damagedFileGivesWhatItHas();
     void oversizedClaimIsRefusedUnderAMemoryCap();
+    void pipeIsRefusedWithoutBlocking();
     void fullResolutionBufferIsReused();
 
 private:
@@ -218,6 +219,15 @@ void PhotoDecodingTest::oversizedClaimIsRefusedUnderAMemoryCap() {
         tarvolin::test::runWithMemoryCap(512LL << 20, [&] { return failuresOf(path, *m_pool); });
     QVERIFY2(failures, "the decoder died under the memory cap");
     QCOMPARE(*failures, bothFailed(PhotoImage::Failure::TooLarge));
+}
+
+void PhotoDecodingTest::pipeIsRefusedWithoutBlocking() {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(u"pipe.jpg"_s);
+    tarvolin::test::makePipe(pipe);
+    const auto failures = tarvolin::test::runUnlessBlocked([&] { return failuresOf(pipe, *m_pool); }, pipe);
+    QVERIFY2(failures, "the decoder blocked on a pipe");
+    QCOMPARE(*failures, bothFailed(PhotoImage::Failure::NotAPhoto));
 }
 
 void PhotoDecodingTest::damagedFileGivesWhatItHas() {
