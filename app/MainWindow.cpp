@@ -9,6 +9,7 @@
 #include "browse/FolderTree.h"
 #include "browse/PhotoFile.h"
 #include "browse/PhotoListModel.h"
+#include "browse/RenameDialog.h"
 #include "browse/RotationRun.h"
 #include "browse/ThumbnailGrid.h"
 #include "data/JetDatabaseError.h"
@@ -24,6 +25,7 @@
 #include "settings/SettingsWindow.h"
 #include "viewer/ShowViewer.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/ModalDialog.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -346,7 +348,9 @@ void MainWindow::createMenus() {
                 [this, turn] { guarded(this, [this, turn] { rotateSelected(turn); }); });
     }
     m_gridMenu->addSeparator();
-    addMenuItem(m_gridMenu, "N28", tr("重命名"));
+    QAction* rename = addMenuItem(m_gridMenu, "N28", tr("重命名"));
+    rename->setEnabled(true);
+    connect(rename, &QAction::triggered, this, [this] { guarded(this, [this] { renameSelected(); }); });
     m_gridMenu->addSeparator();
     addMenuItem(m_gridMenu, "N23", tr("裁剪照片"));
     m_gridMenu->addSeparator();
@@ -546,8 +550,23 @@ void MainWindow::rotationStopped() {
     m_grid->setEnabled(true);
     m_leftPanel->setEnabled(true);
     m_rotatingKeys.clear();
+    // Disabling moved the keyboard focus away from the grid; the user goes on where he was.
+    m_grid->setFocus();
     if (!m_rotationFailure.isEmpty())
         widgets::showErrorBox(this, std::exchange(m_rotationFailure, QString()));
+}
+
+void MainWindow::renameSelected() {
+    if (isRotating())
+        return;
+    {
+        browse::RenameDialog dialog(*m_session, m_grid->selectedKeysInOrder(), this);
+        widgets::execCentred(dialog);
+    }
+    // However the dialog was closed, the grid shows the folder as it is now; the undo steps go
+    // with the old names.
+    if (!m_session->folder().isEmpty())
+        loadFolder(m_session->folder());
 }
 
 void MainWindow::showView(int mode, bool shuffle) {

@@ -92,6 +92,7 @@ private:
     void rotateSelected(browse::QuarterTurn turn);
     void rotationStopped();
     bool isRotating() const;
+    void renameSelected();
     void showView(int mode, bool shuffle);
     void shuffleView();
     void showSettings();

@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -97,6 +98,7 @@ private slots:
     void repairedSelectionFileIsSaid();
     void rotationTurnsTheSelectedPhotosOffTheWindowThread();
     void rotationStopsAtAReadOnlyPhotoAndSaysWhich();
+    void renameTakesTheSelectionInOrderAndReloadsTheGrid();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -855,6 +857,42 @@ void MainWindowTest::rotationStopsAtAReadOnlyPhotoAndSaysWhich() {
     QCOMPARE(imageSizeOf(folder + u"/IMG_01.jpg"_s), QSize(48, 64));
     QCOMPARE(imageSizeOf(folder + u"/IMG_02.jpg"_s), QSize(64, 48));
     QCOMPARE(imageSizeOf(folder + u"/IMG_03.jpg"_s), QSize(64, 48));
+    delete seen;
+}
+
+void MainWindowTest::renameTakesTheSelectionInOrderAndReloadsTheGrid() {
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"c"_s, 3);
+    auto window = shownWindowOn(folder);
+    auto* grid = window->grid();
+    grid->selectRow(2);
+    window->findChild<QAction*>(u"N1"_s)->trigger();
+    grid->selectionModel()->select(grid->model()->index(0, 0), QItemSelectionModel::Select);
+    QCOMPARE(grid->selectedRowsInOrder(), (QList<int>{2, 0}));
+
+    QStringList listed;
+    QStringList* seen = answerNextModal(this, [&listed](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>(u"lbb"_s);
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        dialog->findChild<QPushButton*>(u"Button1"_s)->click();
+    });
+    window->findChild<QAction*>(u"N28"_s)->trigger();
+    QCOMPARE(seen->value(0), u"TFormRename"_s);
+    QCOMPARE(listed, (QStringList{u"IMG_03.jpg"_s, u"IMG_01.jpg"_s}));
+    QCOMPARE(window->session().gridOrder(), (QStringList{u"1.jpg"_s, u"2.jpg"_s, u"IMG_02.jpg"_s}));
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(captionColourOf(*window, u"1.jpg"_s), u"red"_s);
+    QCOMPARE(captionColourOf(*window, u"2.jpg"_s), u"black"_s);
+    delete seen;
+
+    // Closed without renaming: the grid is read again all the same, its selection gone.
+    grid->selectAll();
+    seen = answerNextModal(this, [](QWidget* dialog) { dialog->close(); });
+    window->findChild<QAction*>(u"N28"_s)->trigger();
+    QCOMPARE(seen->value(0), u"TFormRename"_s);
+    QCOMPARE(grid->selectedRowsInOrder(), QList<int>{0});
+    QCOMPARE(window->session().gridOrder(), (QStringList{u"1.jpg"_s, u"2.jpg"_s, u"IMG_02.jpg"_s}));
     delete seen;
 }
 
