@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -140,6 +141,8 @@ void initialiseExiv2() {
 
 using ExivImage = std::unique_ptr<Exiv2::Image>;
 
+// Exiv2 reads the bytes where they are: they must outlive the image.
+// Exiv2 reads the bytes where they are: they must outlive the image.
 ExivImage openMetadata(const QByteArray& jpeg) {
     ExivImage image(
         Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()))
@@ -183,17 +186,16 @@ QByteArray encodeJpeg(const QImage& rgb32, int subsampling, int quality) {
     return QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
 }
 
-// The embedded thumbnail's longest side: the old one's where it was of a usual size.
-int thumbnailSide(const Exiv2::ExifData& exif) {
-    const Exiv2::DataBuf old = Exiv2::ExifThumbC(exif).copy();
-    if (old.size_ > 0) {
-        JpegDecoder decoder;
-        if (const auto header =
-                decoder.readHeader(QByteArrayView(reinterpret_cast<const char*>(old.pData_), old.size_))) {
-            const int side = qMax(header->size.width(), header->size.height());
-            if (side >= 64 && side <= 512)
-                return side;
-        }
+// The longest side of a new embedded thumbnail: the old one's where it was of a usual size; 0 when
+// the photo has none.
+int thumbnailSide(const QByteArray& oldThumbnail) {
+    if (oldThumbnail.isEmpty())
+        return 0;
+    JpegDecoder decoder;
+    if (const auto header = decoder.readHeader(oldThumbnail)) {
+        const int side = qMax(header->size.width(), header->size.height());
+        if (side >= 64 && side <= 512)
+            return side;
     }
     return PhotoFile::ExifThumbnailSide;
 }
@@ -208,7 +210,8 @@ QByteArray thumbnailJpeg(const QImage& picture, int side) {
 struct Rewrite {
     QByteArray jpeg;      // the transformed picture
     QSize size;           // its stored size, now upright
-    const QImage* pixels; // the full picture where it was decoded, else null
+    const QImage* pixels; // the new picture, at full or reduced size, where it was decoded; else null
+    int thumbnailSide;    // of the new embedded thumbnail
     ExivImage source;     // metadata to carry over where the encoder wrote none, else null
     bool invertedCmyk = false;
     bool inkPicture = false; // the original was CMYK
@@ -216,8 +219,37 @@ struct Rewrite {
 
 // Sets the orientation to upright, the stated pixel size to the new one, and makes the embedded
 // thumbnail anew. Metadata is written only where there is some.
+// Where the header of the first scan ends: the segments before it hold all the metadata, the rest
+// is picture data. -1 when the file has no scan.
+qsizetype endOfFirstScanHeader(const QByteArray& jpeg) {
+    const auto byteAt = [&jpeg](qsizetype i) { return uchar(jpeg[i]); };
+    qsizetype position = 2;
+    while (position + 4 <= jpeg.size()) {
+        if (byteAt(position) != 0xFF)
+            return -1;
+        const uchar marker = byteAt(position + 1);
+        if (marker == 0xFF) { // fill byte
+            ++position;
+            continue;
+        }
+        const qsizetype length = qsizetype(byteAt(position + 2)) << 8 | byteAt(position + 3);
+        if (length < 2 || position + 2 + length > jpeg.size())
+            return -1;
+        position += 2 + length;
+        if (marker == 0xDA)
+            return position;
+    }
+    return -1;
+}
+
 QByteArray rewriteMetadata(Rewrite& rewrite) {
-    ExivImage image = openMetadata(rewrite.jpeg);
+    // Exiv2 is given the segments before the picture data only: copying megabytes of picture data
+    // through its memory I/O costs more than the whole metadata rewrite.
+    const qsizetype pictureData = endOfFirstScanHeader(rewrite.jpeg);
+    static const QByteArray EndOfImage("\xFF\xD9", 2);
+    // Exiv2 reads from this buffer without a copy: it lives as long as the image.
+    const QByteArray head = pictureData > 0 ? rewrite.jpeg.left(pictureData) + EndOfImage : rewrite.jpeg;
+    ExivImage image = openMetadata(head);
     if (rewrite.source) {
         image->setMetadata(*rewrite.source);
         // A profile of inks does not describe the RGB picture that was decoded from them.
@@ -242,7 +274,7 @@ QByteArray rewriteMetadata(Rewrite& rewrite) {
     setIfPresent<Exiv2::XmpData, Exiv2::XmpKey>(xmp, "Xmp.exif.PixelYDimension", height);
 
     if (Exiv2::ExifThumbC(exif).copy().size_ > 0) {
-        const int side = thumbnailSide(exif);
+        const int side = rewrite.thumbnailSide > 0 ? rewrite.thumbnailSide : PhotoFile::ExifThumbnailSide;
         QByteArray thumbnail;
         if (rewrite.pixels) {
             thumbnail = thumbnailJpeg(*rewrite.pixels, side);
@@ -261,7 +293,14 @@ QByteArray rewriteMetadata(Rewrite& rewrite) {
                                                 long(thumbnail.size()));
     }
     image->writeMetadata();
-    return writtenBytes(*image);
+    QByteArray out = writtenBytes(*image);
+    if (pictureData > 0) {
+        if (!out.endsWith(EndOfImage))
+            throw Error(PhotoFile::tr("拍摄信息写回后图片的结尾不对"));
+        out.chop(EndOfImage.size());
+        out.append(QByteArrayView(rewrite.jpeg).sliced(pictureData));
+    }
+    return out;
 }
 
 // The picture placed as `placement` says: a mirror first where it mirrors, then a turn.
@@ -323,6 +362,8 @@ void PhotoFile::readHead() {
         throw Error(tr("照片“%1”不是完整的 JPEG 图片，没有改动。").arg(QDir::toNativeSeparators(m_filePath)));
     m_storedSize = head->storedSize;
     m_orientation = head->orientation;
+    m_invertedCmyk = head->adobeMarker;
+    m_thumbnailSide = thumbnailSide(head->exifThumbnail);
 }
 
 void PhotoFile::turn(QuarterTurn turn) {
@@ -350,13 +391,28 @@ void PhotoFile::turn(QuarterTurn turn) {
     const QSize size(width, height);
     const QSize newSize = placement.swapsAxes() ? size.transposed() : size;
 
-    QBuffer headBuffer(&m_bytes);
-    headBuffer.open(QIODevice::ReadOnly);
-    const bool invertedCmyk = readJpegHead(headBuffer).value_or(JpegHead{}).adobeMarker;
+    const bool invertedCmyk = m_invertedCmyk;
 
     QByteArray result;
     try {
         if (isExact(op, size, subsampling)) {
+            // The new thumbnail's pixels are the old picture's at 1/8 scale or so, placed as the
+            // transform places the blocks: made on another core while the transform runs.
+            std::future<QImage> small;
+            if (m_thumbnailSide > 0) {
+                small = std::async(std::launch::async, [this, &placement, &newSize, invertedCmyk] {
+                    const QSize box = newSize.scaled(m_thumbnailSide, m_thumbnailSide, Qt::KeepAspectRatio);
+                    JpegDecoder decoder;
+                    const auto header = decoder.readHeader(m_bytes);
+                    if (!header)
+                        return QImage();
+                    const auto decoded = decoder.decode(
+                        m_bytes, *header, placement.swapsAxes() ? box.transposed() : box, invertedCmyk);
+                    return decoded.outcome == JpegDecoder::Outcome::Complete
+                               ? placed(decoded.image, placement)
+                               : QImage();
+                });
+            }
             tjtransform transform{};
             transform.op = op;
             transform.options = TJXOPT_PERFECT;
@@ -369,9 +425,11 @@ void PhotoFile::turn(QuarterTurn turn) {
             if (status != 0 &&
                 (tjGetErrorCode(handle.get()) != TJERR_WARNING || !isHarmless(tjGetErrorStr2(handle.get()))))
                 throw damaged(QString::fromUtf8(tjGetErrorStr2(handle.get())));
+            const QImage smallPicture = small.valid() ? small.get() : QImage();
             Rewrite rewrite{QByteArray(reinterpret_cast<const char*>(out), qsizetype(outSize)),
                             newSize,
-                            nullptr,
+                            smallPicture.isNull() ? nullptr : &smallPicture,
+                            m_thumbnailSide,
                             nullptr,
                             invertedCmyk,
                             false};
@@ -392,6 +450,7 @@ void PhotoFile::turn(QuarterTurn turn) {
                 encodeJpeg(turned, subsamplingAfter(subsampling, placement, colorspace), ReencodeQuality),
                 newSize,
                 &turned,
+                m_thumbnailSide,
                 openMetadata(m_bytes),
                 false,
                 colorspace == TJCS_CMYK || colorspace == TJCS_YCCK};

@@ -53,6 +53,8 @@ private:
     QByteArray m_bytes;
     QSize m_storedSize;
     int m_orientation = 1;
+    bool m_invertedCmyk = false; // Adobe CMYK, stored as 255 = no ink
+    int m_thumbnailSide = 0;     // of the embedded thumbnail to make; 0 when the photo has none
     bool m_lossless = false;
 };
 
