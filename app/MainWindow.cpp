@@ -7,7 +7,10 @@
 #include "browse/CustomerSession.h"
 #include "browse/FolderListing.h"
 #include "browse/FolderTree.h"
+#include "browse/PhotoFile.h"
 #include "browse/PhotoListModel.h"
+#include "browse/RenameDialog.h"
+#include "browse/RotationRun.h"
 #include "browse/ThumbnailGrid.h"
 #include "data/JetDatabaseError.h"
 #include "data/Query.h"
@@ -22,6 +25,7 @@
 #include "settings/SettingsWindow.h"
 #include "viewer/ShowViewer.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/ModalDialog.h"
 #include "widgets/WaitNotice.h"
 
 #include <QCloseEvent>
@@ -337,10 +341,18 @@ void MainWindow::createMenus() {
     m_gridMenu->addSeparator();
     m_shuffleAction = addMenuItem(m_gridMenu, "N9", tr("乱序排列"));
     m_gridMenu->addSeparator();
-    addMenuItem(m_gridMenu, "N11", tr("顺时针旋转"));
-    addMenuItem(m_gridMenu, "N12", tr("逆时针旋转"));
+    QAction* clockwise = addMenuItem(m_gridMenu, "N11", tr("顺时针旋转"));
+    QAction* counterClockwise = addMenuItem(m_gridMenu, "N12", tr("逆时针旋转"));
+    for (const auto& [action, turn] : {std::pair{clockwise, browse::QuarterTurn::Clockwise},
+                                       std::pair{counterClockwise, browse::QuarterTurn::CounterClockwise}}) {
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this,
+                [this, turn] { guarded(this, [this, turn] { rotateSelected(turn); }); });
+    }
     m_gridMenu->addSeparator();
-    addMenuItem(m_gridMenu, "N28", tr("重命名"));
+    QAction* rename = addMenuItem(m_gridMenu, "N28", tr("重命名"));
+    rename->setEnabled(true);
+    connect(rename, &QAction::triggered, this, [this] { guarded(this, [this] { renameSelected(); }); });
     m_gridMenu->addSeparator();
     addMenuItem(m_gridMenu, "N23", tr("裁剪照片"));
     m_gridMenu->addSeparator();
@@ -442,6 +454,8 @@ void MainWindow::showPhotoCount(int count) {
 }
 
 void MainWindow::loadFolder(const QString& folder) {
+    if (isRotating())
+        return;
     guarded(this, [this, &folder] {
         // The customer fields follow the folder name even when the folder has no photos.
         const browse::CustomerName customer =
@@ -495,7 +509,72 @@ void MainWindow::dropSelected() {
     m_session->drop(m_grid->selectedKeysInOrder());
 }
 
+bool MainWindow::isRotating() const {
+    return m_rotation && m_rotation->isRunning();
+}
+
+void MainWindow::rotateSelected(browse::QuarterTurn turn) {
+    if (isRotating())
+        return;
+    const QStringList keys = m_grid->selectedKeysInOrder();
+    if (keys.isEmpty())
+        return;
+    QStringList paths;
+    for (const QString& key : keys)
+        paths << m_session->filePath(key);
+    if (!m_rotation) {
+        m_rotation = new browse::RotationRun(this);
+        // A photo's thumbnail is made again from its file whether or not the turn succeeded.
+        const auto reload = [this](int index) {
+            m_progress->setValue(index + 1);
+            m_grid->reloadThumbnail(m_grid->photos()->rowOfKey(m_rotatingKeys.value(index)));
+        };
+        connect(m_rotation, &browse::RotationRun::photoDone, this, reload);
+        connect(m_rotation, &browse::RotationRun::photoFailed, this,
+                [this, reload](int index, const QString& message) {
+                    reload(index);
+                    m_rotationFailure = message;
+                });
+        connect(m_rotation, &browse::RotationRun::finished, this, &MainWindow::rotationStopped);
+    }
+    m_rotatingKeys = keys;
+    m_rotationFailure.clear();
+    m_progress->setRange(0, int(keys.size()));
+    m_progress->setValue(0);
+    // Nothing may change the grid or the folder while its files are being rewritten.
+    m_grid->setEnabled(false);
+    m_leftPanel->setEnabled(false);
+    m_rotation->start(paths, turn);
+}
+
+void MainWindow::rotationStopped() {
+    m_progress->setValue(0);
+    m_grid->setEnabled(true);
+    m_leftPanel->setEnabled(true);
+    m_rotatingKeys.clear();
+    // Disabling moved the keyboard focus away from the grid; the user goes on where he was.
+    m_grid->setFocus();
+    if (!m_rotationFailure.isEmpty())
+        widgets::showErrorBox(this, std::exchange(m_rotationFailure, QString()));
+}
+
+void MainWindow::renameSelected() {
+    if (isRotating())
+        return;
+    {
+        browse::RenameDialog dialog(*m_session, m_grid->selectedKeysInOrder(), this);
+        widgets::execCentred(dialog);
+    }
+    // However the dialog was closed, the grid shows the folder as it is now; the undo steps go
+    // with the old names.
+    if (!m_session->folder().isEmpty())
+        loadFolder(m_session->folder());
+}
+
 void MainWindow::showView(int mode, bool shuffle) {
+    // The grid's photos stay where they are until a rotation has ended.
+    if (isRotating())
+        return;
     guarded(this, [this, mode, shuffle] {
         const auto viewMode = browse::ViewMode(mode);
         if (viewMode != browse::ViewMode::All && !m_session->hasPhotos())

@@ -25,7 +25,9 @@ class WindowOptions;
 namespace tarvolin::browse {
 class CustomerSession;
 class FolderTree;
+class RotationRun;
 class ThumbnailGrid;
+enum class QuarterTurn;
 } // namespace tarvolin::browse
 namespace tarvolin::platform {
 class GlobalHotKey;
@@ -87,6 +89,10 @@ private:
     void createUndoActions();
     void chooseSelected();
     void dropSelected();
+    void rotateSelected(browse::QuarterTurn turn);
+    void rotationStopped();
+    bool isRotating() const;
+    void renameSelected();
     void showView(int mode, bool shuffle);
     void shuffleView();
     void showSettings();
@@ -123,6 +129,9 @@ private:
     QMenu* m_exportMenu = nullptr;           // PopupMenu2
     QAction* m_shuffleAction = nullptr;      // N9
     platform::GlobalHotKey* m_hotKey = nullptr;
+    browse::RotationRun* m_rotation = nullptr;
+    QStringList m_rotatingKeys; // the photos of the running rotation, in its order
+    QString m_rotationFailure;  // what stopped it, told when it has ended
 };
 
 } // namespace tarvolin::app

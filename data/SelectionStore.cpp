@@ -172,6 +172,28 @@ std::vector<PicRow> SelectionStore::drop(const QString& photoKey) {
     return rows;
 }
 
+int SelectionStore::renamePhoto(const QString& oldKey, const QString& newKey) {
+    Transaction transaction(m_connection);
+    int moved = 0;
+    // The rows that name the old file, as the key is matched everywhere else.
+    const std::pair<QString, QString> tables[] = {
+        {u"select * from  pic where "_s + exactKey(u"a"_s), u"fname"_s},
+        {u"select * from miaoshu where "_s + exactKey(u"a"_s, u"pic"_s), u"pic"_s}};
+    for (const auto& [sql, column] : tables) {
+        Query rows(m_connection, sql);
+        rows.setParam(u"a"_s, oldKey);
+        rows.open();
+        for (rows.first(); !rows.atEnd(); rows.next()) {
+            rows.edit();
+            rows.setText(column, newKey);
+            rows.post();
+            ++moved;
+        }
+    }
+    transaction.commit();
+    return moved;
+}
+
 void SelectionStore::restore(const std::vector<PicRow>& rows) {
     Transaction transaction(m_connection);
     Query pic(m_connection, u"select * from pic where id=:a1"_s);

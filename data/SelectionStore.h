@@ -65,6 +65,10 @@ public:
     // Every photo key that has a row, each once, in the engine's grouped order (without case,
     // keys that differ only in case next to each other).
     QStringList chosenKeys();
+    // Moves a renamed photo's rows, its choice and requirements in pic and the photographer's
+    // comments in miaoshu, to its new file name, in one transaction: all of them or, on an error,
+    // none. Returns how many rows moved.
+    int renamePhoto(const QString& oldKey, const QString& newKey);
     // Puts rows back as they were (a new id is given where the old one is taken).
     void restore(const std::vector<PicRow>& rows);
 

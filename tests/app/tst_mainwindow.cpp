@@ -5,6 +5,7 @@
 #include "browse/FolderTree.h"
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
+#include "browse/ThumbnailLoader.h"
 #include "data/Connection.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
@@ -16,14 +17,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QColor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -91,6 +96,9 @@ private slots:
     void anotherCountersChoiceShowsWithinASecond();
     void oldJetSelectionFileIsSetAsideOnRequest();
     void repairedSelectionFileIsSaid();
+    void rotationTurnsTheSelectedPhotosOffTheWindowThread();
+    void rotationStopsAtAReadOnlyPhotoAndSaysWhich();
+    void renameTakesTheSelectionInOrderAndReloadsTheGrid();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -775,6 +783,117 @@ void MainWindowTest::repairedSelectionFileIsSaid() {
     window->grid()->selectRow(0);
     window->findChild<QAction*>(u"N1"_s)->trigger();
     QCOMPARE(captionColourOf(*window, u"IMG_01.jpg"_s), u"red"_s);
+}
+
+namespace {
+
+// A folder of real JPEG photos, 64x48, named IMG_01.jpg, IMG_02.jpg, ...
+QString makeJpegFolder(const QTemporaryDir& dir, const QString& name, int count) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkYellow);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    const QString folder = dir.filePath(name);
+    for (int i = 1; i <= count; ++i)
+        test::writeFile(folder + u"/IMG_%1.jpg"_s.arg(i, 2, 10, QChar(u'0')), jpeg);
+    return folder;
+}
+
+QSize imageSizeOf(const QString& path) {
+    return QImage(path).size();
+}
+
+} // namespace
+
+void MainWindowTest::rotationTurnsTheSelectedPhotosOffTheWindowThread() {
+    QTemporaryDir photos;
+    const QString folder = makeJpegFolder(photos, u"c"_s, 3);
+    auto window = shownWindowOn(folder);
+    auto* grid = window->grid();
+    grid->selectRow(2);
+    grid->selectionModel()->select(grid->model()->index(0, 0), QItemSelectionModel::Select);
+    QCOMPARE(grid->selectedRowsInOrder(), (QList<int>{2, 0}));
+    auto* panel = window->findChild<QWidget*>(u"skinp1"_s);
+    auto* progress = window->findChild<QProgressBar*>(u"pb"_s);
+
+    window->findChild<QAction*>(u"N11"_s)->trigger();
+    // The handler returns at once; the grid and the panel wait for the end of the run.
+    QVERIFY(!grid->isEnabled());
+    QVERIFY(!panel->isEnabled());
+    QCOMPARE(progress->maximum(), 2);
+    QTRY_VERIFY(grid->isEnabled());
+    QVERIFY(panel->isEnabled());
+    QCOMPARE(progress->value(), 0);
+    QCOMPARE(imageSizeOf(folder + u"/IMG_03.jpg"_s), QSize(48, 64));
+    QCOMPARE(imageSizeOf(folder + u"/IMG_01.jpg"_s), QSize(48, 64));
+    QCOMPARE(imageSizeOf(folder + u"/IMG_02.jpg"_s), QSize(64, 48));
+    // The grid shows the turned pictures.
+    QTRY_VERIFY(grid->loader()->cached(folder + u"/IMG_03.jpg"_s).has_value());
+    QTRY_COMPARE(grid->loader()->cached(folder + u"/IMG_03.jpg"_s)->image.height() >
+                     grid->loader()->cached(folder + u"/IMG_03.jpg"_s)->image.width(),
+                 true);
+
+    window->findChild<QAction*>(u"N12"_s)->trigger();
+    QTRY_VERIFY(grid->isEnabled());
+    QCOMPARE(imageSizeOf(folder + u"/IMG_03.jpg"_s), QSize(64, 48));
+}
+
+void MainWindowTest::rotationStopsAtAReadOnlyPhotoAndSaysWhich() {
+    QTemporaryDir photos;
+    const QString folder = makeJpegFolder(photos, u"c"_s, 3);
+    QVERIFY(QFile::setPermissions(folder + u"/IMG_02.jpg"_s, QFile::ReadOwner | QFile::ReadGroup));
+    auto window = shownWindowOn(folder);
+    auto* grid = window->grid();
+    grid->selectAll();
+    QStringList* seen = answerNextModal(this, [](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
+    window->findChild<QAction*>(u"N11"_s)->trigger();
+    QTRY_COMPARE(seen->size(), 2);
+    QVERIFY2(seen->at(1).contains(u"IMG_02.jpg"_s) && seen->at(1).contains(u"只读"_s),
+             qPrintable(seen->at(1)));
+    QTRY_VERIFY(grid->isEnabled());
+    QVERIFY(window->findChild<QWidget*>(u"skinp1"_s)->isEnabled());
+    QCOMPARE(imageSizeOf(folder + u"/IMG_01.jpg"_s), QSize(48, 64));
+    QCOMPARE(imageSizeOf(folder + u"/IMG_02.jpg"_s), QSize(64, 48));
+    QCOMPARE(imageSizeOf(folder + u"/IMG_03.jpg"_s), QSize(64, 48));
+    delete seen;
+}
+
+void MainWindowTest::renameTakesTheSelectionInOrderAndReloadsTheGrid() {
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"c"_s, 3);
+    auto window = shownWindowOn(folder);
+    auto* grid = window->grid();
+    grid->selectRow(2);
+    window->findChild<QAction*>(u"N1"_s)->trigger();
+    grid->selectionModel()->select(grid->model()->index(0, 0), QItemSelectionModel::Select);
+    QCOMPARE(grid->selectedRowsInOrder(), (QList<int>{2, 0}));
+
+    QStringList listed;
+    QStringList* seen = answerNextModal(this, [&listed](QWidget* dialog) {
+        auto* list = dialog->findChild<QListWidget*>(u"lbb"_s);
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        dialog->findChild<QPushButton*>(u"Button1"_s)->click();
+    });
+    window->findChild<QAction*>(u"N28"_s)->trigger();
+    QCOMPARE(seen->value(0), u"TFormRename"_s);
+    QCOMPARE(listed, (QStringList{u"IMG_03.jpg"_s, u"IMG_01.jpg"_s}));
+    QCOMPARE(window->session().gridOrder(), (QStringList{u"1.jpg"_s, u"2.jpg"_s, u"IMG_02.jpg"_s}));
+    QCOMPARE(grid->model()->rowCount(), 3);
+    QCOMPARE(captionColourOf(*window, u"1.jpg"_s), u"red"_s);
+    QCOMPARE(captionColourOf(*window, u"2.jpg"_s), u"black"_s);
+    delete seen;
+
+    // Closed without renaming: the grid is read again all the same, its selection gone.
+    grid->selectAll();
+    seen = answerNextModal(this, [](QWidget* dialog) { dialog->close(); });
+    window->findChild<QAction*>(u"N28"_s)->trigger();
+    QCOMPARE(seen->value(0), u"TFormRename"_s);
+    QCOMPARE(grid->selectedRowsInOrder(), QList<int>{0});
+    QCOMPARE(window->session().gridOrder(), (QStringList{u"1.jpg"_s, u"2.jpg"_s, u"IMG_02.jpg"_s}));
+    delete seen;
 }
 
 QTEST_MAIN(MainWindowTest)

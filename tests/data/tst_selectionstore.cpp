@@ -29,6 +29,8 @@ private slots:
     void keysDifferingInCaseAreTwoPhotos();
     void keysMatchTheirFileWhereOnlyCaseDiffers_data();
     void keysMatchTheirFileWhereOnlyCaseDiffers();
+    void renameMovesEveryRowAndComment();
+    void renameThatCannotBeStoredMovesNothing();
 
 private:
     // Rows of a photo: each entry is a dalei value, or nullopt for a selection row.
@@ -212,6 +214,53 @@ void SelectionStoreTest::keysMatchTheirFileWhereOnlyCaseDiffers() {
              keysAfter.first());
     // Every row of the photo went with it.
     QCOMPARE(store.rowsOf(keysAfter.first()).size(), std::size_t(2));
+}
+
+namespace {
+
+void addComment(Connection& db, const QString& key, const QString& text) {
+    Query comment(db, u"select * from miaoshu"_s);
+    comment.open();
+    comment.append();
+    comment.setText(u"pic"_s, key);
+    comment.setText(u"miaoshu"_s, text);
+    comment.post();
+}
+
+} // namespace
+
+void SelectionStoreTest::renameMovesEveryRowAndComment() {
+    addRows(u"c.jpg"_s, {std::nullopt, u"放大"_s, u"相册"_s});
+    addRows(u"a.jpg"_s, {std::nullopt});
+    addComment(*m_db, u"c.jpg"_s, u"光线很好"_s);
+    addComment(*m_db, u"a.jpg"_s, u"闭眼"_s);
+    SelectionStore store(*m_db);
+
+    QCOMPARE(store.renamePhoto(u"c.jpg"_s, u"1.jpg"_s), 4);
+
+    QCOMPARE(store.rowsOf(u"c.jpg"_s).size(), std::size_t(0));
+    QCOMPARE(store.rowsOf(u"1.jpg"_s).size(), std::size_t(3));
+    QCOMPARE(test::rowsOf(*m_db, u"select fname, dalei from pic where dalei is not null order by id"_s),
+             (QList<QVariantMap>{{{u"fname"_s, u"1.jpg"_s}, {u"dalei"_s, u"放大"_s}},
+                                 {{u"fname"_s, u"1.jpg"_s}, {u"dalei"_s, u"相册"_s}}}));
+    QCOMPARE(store.rowsOf(u"a.jpg"_s).size(), std::size_t(1));
+    QCOMPARE(test::rowsOf(*m_db, u"select pic, miaoshu from miaoshu order by id"_s),
+             (QList<QVariantMap>{{{u"pic"_s, u"1.jpg"_s}, {u"miaoshu"_s, u"光线很好"_s}},
+                                 {{u"pic"_s, u"a.jpg"_s}, {u"miaoshu"_s, u"闭眼"_s}}}));
+}
+
+void SelectionStoreTest::renameThatCannotBeStoredMovesNothing() {
+    addRows(u"c.jpg"_s, {std::nullopt, u"放大"_s});
+    addComment(*m_db, u"c.jpg"_s, u"光线很好"_s);
+    const auto before = allRows();
+    SelectionStore store(*m_db);
+    // fname holds 50 characters, miaoshu.pic 150: the second row of pic is refused after the first
+    // was written, and the comment never moves.
+    const QString tooLong = QString(60, u'x') + u".jpg"_s;
+    QVERIFY_THROWS_EXCEPTION(std::exception, store.renamePhoto(u"c.jpg"_s, tooLong));
+    QCOMPARE(allRows(), before);
+    QCOMPARE(test::rowsOf(*m_db, u"select pic from miaoshu"_s),
+             (QList<QVariantMap>{{{u"pic"_s, u"c.jpg"_s}}}));
 }
 
 QTEST_GUILESS_MAIN(SelectionStoreTest)

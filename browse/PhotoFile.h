@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QSize>
+#include <QString>
+
+namespace tarvolin::browse {
+
+// A quarter turn as the user sees the photo, after its EXIF orientation.
+enum class QuarterTurn { Clockwise, CounterClockwise };
+
+// One JPEG photo file held in memory for a rewrite: every change to a photo's pixels goes through
+// here. A transform is lossless wherever the picture's size allows it exactly, else the picture is
+// decoded, transformed and encoded again; the result is upright (orientation 1), keeps the camera
+// metadata and gets its embedded EXIF thumbnail made anew. A save replaces the file atomically, so
+// the file on disk is always either the old photo or the new one. Not thread-bound, not shared.
+class PhotoFile {
+    Q_DECLARE_TR_FUNCTIONS(tarvolin::browse::PhotoFile)
+
+public:
+    // The re-encoding quality where a transform cannot be lossless.
+    static constexpr int ReencodeQuality = 80;
+    // Longest side of a rebuilt EXIF thumbnail when the old one was smaller or had none.
+    static constexpr int ExifThumbnailSide = 160;
+
+    // Reads the whole file. Throws Error, naming the photo and the reason, when it cannot be read
+    // or holds no JPEG picture.
+    static PhotoFile load(const QString& filePath);
+
+    QString filePath() const { return m_filePath; }
+    const QByteArray& bytes() const { return m_bytes; }
+    // The picture as stored, before the orientation tag is applied.
+    QSize storedSize() const { return m_storedSize; }
+    int orientation() const { return m_orientation; }
+
+    // Turns the picture upright by its orientation, then a quarter turn, in one transform. Throws
+    // Error when the picture cannot be decoded in full; the held bytes are then unchanged.
+    void turn(QuarterTurn turn);
+    // Whether the last transform kept every DCT coefficient.
+    bool wasLossless() const { return m_lossless; }
+
+    // Replaces the file with the held bytes: a temporary file in the same folder, flushed, given
+    // the file's permission bits, then renamed over it. A read-only file is refused. Throws Error;
+    // the old file is then untouched.
+    void save() const;
+
+private:
+    PhotoFile() = default;
+    void readHead();
+
+    QString m_filePath;
+    QByteArray m_bytes;
+    QSize m_storedSize;
+    int m_orientation = 1;
+    bool m_invertedCmyk = false; // Adobe CMYK, stored as 255 = no ink
+    int m_thumbnailSide = 0;     // of the embedded thumbnail to make; 0 when the photo has none
+    bool m_lossless = false;
+};
+
+// Loads, turns and saves one photo: the rotation of the grid.
+void rotatePhotoFile(const QString& filePath, QuarterTurn turn);
+
+} // namespace tarvolin::browse
