@@ -195,7 +195,9 @@ private:
                 object.font.color = colour("color", object.font.color);
                 m_xml.skipCurrentElement();
             } else if (m_xml.name() == "frame"_L1) {
-                const QStringList sides = attribute("sides", u"all"_s).split(u' ', Qt::SkipEmptyParts);
+                const QStringList sides =
+                    attribute("sides", object.kind == ReportObject::Kind::Line ? QString() : u"all"_s)
+                        .split(u' ', Qt::SkipEmptyParts);
                 for (const QString& side : sides) {
                     const bool all = side == "all"_L1;
                     if (!all && side != "left"_L1 && side != "top"_L1 && side != "right"_L1 &&
