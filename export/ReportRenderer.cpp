@@ -4,12 +4,14 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextOption>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +22,7 @@ namespace {
 
 constexpr double MmPerInch = 25.4;
 constexpr double DesignDpi = 96; // font sizes are pixels of this screen
+constexpr double TabStopMm = 8;
 
 // The Windows face names of the template stand for the CJK fonts Debian installs.
 QStringList familiesFor(const QString& family) {
@@ -80,17 +83,36 @@ void paintFrame(QPainter& painter, const ReportFrame& frame, const QRectF& rect,
         painter.drawLine(rect.bottomLeft(), rect.bottomRight());
 }
 
-int alignmentOf(const ReportObject& object) {
-    int flags = Qt::TextExpandTabs;
-    flags |= object.hAlign == ReportObject::HAlign::Center  ? Qt::AlignHCenter
-             : object.hAlign == ReportObject::HAlign::Right ? Qt::AlignRight
-                                                            : Qt::AlignLeft;
-    flags |= object.vAlign == ReportObject::VAlign::Center   ? Qt::AlignVCenter
-             : object.vAlign == ReportObject::VAlign::Bottom ? Qt::AlignBottom
-                                                             : Qt::AlignTop;
-    if (object.wordWrap)
-        flags |= Qt::TextWordWrap;
-    return flags;
+QTextOption optionsFor(const ReportObject& object) {
+    Qt::Alignment alignment = object.hAlign == ReportObject::HAlign::Center  ? Qt::AlignHCenter
+                              : object.hAlign == ReportObject::HAlign::Right ? Qt::AlignRight
+                                                                             : Qt::AlignLeft;
+    alignment |= object.vAlign == ReportObject::VAlign::Center   ? Qt::AlignVCenter
+                 : object.vAlign == ReportObject::VAlign::Bottom ? Qt::AlignBottom
+                                                                 : Qt::AlignTop;
+    QTextOption options(alignment);
+    options.setWrapMode(object.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    return options;
+}
+
+// Qt scales tab stops by the device's resolution against the screen's, so a tab would be six
+// times wider on a 600-dpi page than on screen: tabs are placed here, at stops in millimetres.
+void drawText(QPainter& painter, const QRectF& rect, const ReportObject& object, double pixelsPerMm) {
+    const QTextOption options = optionsFor(object);
+    if (!object.text.contains(u'\t'))
+        return painter.drawText(rect, object.text, options);
+    if (object.wordWrap || object.hAlign != ReportObject::HAlign::Left)
+        return painter.drawText(rect, QString(object.text).replace(u'\t', u"    "_s), options);
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const double stop = TabStopMm * pixelsPerMm;
+    double x = rect.left();
+    const QStringList parts = object.text.split(u'\t');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            x = rect.left() + (std::floor((x - rect.left()) / stop) + 1) * stop;
+        painter.drawText(QRectF(x, rect.top(), rect.right() - x, rect.height()), parts[i], options);
+        x += metrics.horizontalAdvance(parts[i]);
+    }
 }
 
 void paintObject(QPainter& painter, const PlacedObject& placed, double pixelsPerMm) {
@@ -123,10 +145,10 @@ void paintObject(QPainter& painter, const PlacedObject& placed, double pixelsPer
             painter.setPen(object.font.color);
             // A little inner margin keeps framed text off its frame.
             const double inset = 0.5 * pixelsPerMm;
-            const QRectF textRect = rect.adjusted(inset, 0, -inset, 0);
+            const QRectF textRect = rect.adjusted(inset, inset / 2, -inset, -inset / 2);
             painter.save();
             painter.setClipRect(rect, Qt::IntersectClip);
-            painter.drawText(textRect, alignmentOf(object), object.text);
+            drawText(painter, textRect, object, pixelsPerMm);
             painter.restore();
         }
         paintFrame(painter, object.frame, rect, pixelsPerMm);
