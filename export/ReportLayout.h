@@ -21,6 +21,7 @@ class ReportLayout {
     Q_DECLARE_TR_FUNCTIONS(tarvolin::exporting::ReportLayout)
 
 public:
+    // The template must outlive the layout.
     ReportLayout(const ReportTemplate& report, std::map<QString, ReportDataset> datasets);
 
     // Replaces the text of the template's objects with this name; no such object, no change.

@@ -21,7 +21,8 @@ public:
     // Paints the page with its top-left corner at the painter's origin, at `pixelsPerMm` device
     // pixels to the millimetre.
     static void paint(QPainter& painter, const LaidOutPage& page, double pixelsPerMm);
-    // Paints the page to fill the device's page, at the device's resolution.
+    // Paints the page at the device's resolution with its corner at the device's origin (a
+    // QPrinter paints its whole sheet only with setFullPage(true)).
     static void paint(QPaintDevice& device, const LaidOutPage& page);
 
     // One page as an image of `dpi` dots per inch, white behind the page.
