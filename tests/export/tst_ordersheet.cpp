@@ -33,9 +33,10 @@ QByteArray jpeg(const QColor& colour) {
     return bytes;
 }
 
-// A program folder with the studio's details, a selection database with 11 chosen photos (two
+// A program folder with the studio's details, a selection database with 13 chosen photos (three
 // with design requirements, one of them no longer in the folder) and an overall remark, and the
-// print rows of the 11 photos: 9 for an enlargement, 2 for the album.
+// print rows of the 12 photos still there: 1 without requirement, 9 for an enlargement, 2 for the
+// album.
 class Sheet {
 public:
     Sheet()
@@ -70,6 +71,20 @@ public:
                 pic->post();
             }
         }
+        // Chosen without a requirement: printed under an empty group header.
+        for (data::Query* pic : {&selection, &print}) {
+            pic->append();
+            pic->setText(u"fname"_s, u"IMG_00.jpg"_s);
+            if (pic == &print)
+                pic->setBytes(u"logo"_s, jpeg(Qt::darkGreen));
+            pic->post();
+        }
+        // Chosen with a design requirement, but its photo has gone from the folder: no print row.
+        selection.append();
+        selection.setText(u"fname"_s, u"IMG_99.jpg"_s);
+        selection.setText(u"yongtu"_s, Album);
+        selection.setText(u"xiugai"_s, u"调亮"_s);
+        selection.post();
         data::Query beizhu(m_selection, u"select * from beizhu"_s);
         beizhu.open();
         beizhu.append();
@@ -117,30 +132,43 @@ void OrderSheetTest::shippedSheet() {
     Sheet sheet;
     sheet.shipTemplate();
     const ReportDocument document = sheet.build();
-    QCOMPARE(document.pageCount(), 1);
-    const LaidOutPage& page = document.pages[0];
-    QCOMPARE(page.size, QSizeF(210, 297));
-    const QStringList texts = textsOf(page);
+    // The notices no longer fit below the photos and requirements: a second page.
+    QCOMPARE(document.pageCount(), 2);
+    QStringList texts;
+    int pictures = 0;
+    for (const LaidOutPage& page : document.pages) {
+        QCOMPARE(page.size, QSizeF(210, 297));
+        for (const PlacedObject& placed : page.objects) {
+            if (placed.object.kind == ReportObject::Kind::Text && placed.object.name != "Memo31"_L1 &&
+                placed.object.name != "Memo32"_L1)
+                texts << placed.object.text;
+            pictures +=
+                placed.object.kind == ReportObject::Kind::Picture && placed.picture.size() == QSize(150, 100);
+        }
+    }
+    QCOMPARE(pictures, 12);
     const QStringList expected{
         u"玫瑰婚纱摄影"_s, u"已选照片"_s, u"地址：深圳市福田区"_s, u"电话：0755-8888"_s, u"客户姓名：张三"_s,
         u"客户电话：13800138000"_s, u"分店："_s,
-        // Print rows come ordered by production text.
-        Enlargement, u"IMG_01.jpg"_s, u"IMG_09.jpg"_s, u"共： 9张"_s, Album, u"IMG_10.jpg"_s, u"共： 2张"_s,
-        u"客户特别要求："_s, u"IMG_03.jpg"_s, u"去眼袋"_s, u"IMG_11.jpg"_s, u"换背景"_s, u"整体备注："_s,
+        // Print rows come ordered by production text, the photo without one first.
+        QString(), u"IMG_00.jpg"_s, u"共： 1张"_s, Enlargement, u"IMG_01.jpg"_s, u"IMG_09.jpg"_s,
+        u"共： 9张"_s, Album, u"IMG_10.jpg"_s, u"共： 2张"_s, u"客户特别要求："_s, u"IMG_03.jpg"_s,
+        u"去眼袋"_s, u"IMG_11.jpg"_s, u"换背景"_s, u"IMG_99.jpg"_s, u"调亮"_s, u"整体备注："_s,
         u"加急，周五取件"_s, u"客户确认须知："_s, u"3.\t设计效果一经确认出片，恕不更改。"_s, u"定稿时间："_s,
-        u"取件时间："_s, u"客户姓名（签字）："_s, u"选片门市（签字）："_s, u" 第1页  共1页"_s,
-        u"打印日期：2026 年 3 月 7 日"_s};
+        u"取件时间："_s, u"客户姓名（签字）："_s, u"选片门市（签字）："_s};
     qsizetype from = 0;
     for (const QString& text : expected) {
         const qsizetype at = texts.indexOf(text, from);
         QVERIFY2(at >= 0, qPrintable(u"missing or out of order: "_s + text));
         from = at;
     }
-    int pictures = 0;
-    for (const PlacedObject& placed : page.objects)
-        pictures +=
-            placed.object.kind == ReportObject::Kind::Picture && placed.picture.size() == QSize(150, 100);
-    QCOMPARE(pictures, 11);
+    for (int i = 0; i < 2; ++i) {
+        QStringList footer;
+        for (const PlacedObject& placed : document.pages[i].objects)
+            if (placed.object.name == "Memo31"_L1 || placed.object.name == "Memo32"_L1)
+                footer << placed.object.text;
+        QCOMPARE(footer, (QStringList{u" 第%1页  共2页"_s.arg(i + 1), u"打印日期：2026 年 3 月 7 日"_s}));
+    }
 }
 
 void OrderSheetTest::templateWithoutSetTexts() {
@@ -152,7 +180,7 @@ void OrderSheetTest::templateWithoutSetTexts() {
     const ReportDocument document = sheet.build();
     QCOMPARE(document.pageCount(), 1);
     const QStringList texts = textsOf(document.pages[0]);
-    QCOMPARE(texts.size(), 11);
+    QCOMPARE(texts.size(), 13);
     QCOMPARE(texts.first(), u"IMG_01.jpg"_s);
     QVERIFY(!texts.join(u'|').contains(u"张三"_s));
 }
@@ -196,7 +224,7 @@ void OrderSheetTest::paintsIntoImagesAndPdf() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("%PDF"));
-    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
 }
 
 QTEST_MAIN(OrderSheetTest)
