@@ -1,0 +1,30 @@
+#pragma once
+
+#include "export/ReportTemplate.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <vector>
+
+namespace tarvolin::exporting {
+
+// An object as it lands on a page: its rectangle in millimetres from the page's top-left
+// corner, its text with every expression already replaced, its picture decoded.
+struct PlacedObject {
+    ReportObject object;
+    QImage picture;
+};
+
+struct LaidOutPage {
+    QSizeF size; // mm
+    std::vector<PlacedObject> objects;
+};
+
+// The prepared report: what the preview shows and what printing and every export draw.
+struct ReportDocument {
+    std::vector<LaidOutPage> pages;
+
+    int pageCount() const { return int(pages.size()); }
+};
+
+} // namespace tarvolin::exporting
