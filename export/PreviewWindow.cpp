@@ -11,11 +11,13 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPageSetupDialog>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -57,6 +59,14 @@ public:
     const std::vector<QRect>& rects() const { return m_rects; }
 
 protected:
+    // With many pages shown, a click picks the page that the page buttons then start from.
+    void mousePressEvent(QMouseEvent* event) override {
+        for (std::size_t i = 0; i < m_rects.size(); ++i)
+            if (m_rects[i].contains(event->position().toPoint()))
+                m_window.setCurrentPage(int(i));
+        QWidget::mousePressEvent(event);
+    }
+
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.fillRect(event->rect(), palette().color(QPalette::Dark));
@@ -414,6 +424,9 @@ void PreviewWindow::exportImages(const QByteArray& format) {
 
 PreviewWindow* showOrderSheetPreview(QWidget* parent, ReportDocument document) {
     auto* window = new PreviewWindow(std::move(document), parent);
+    // Without a window manager a maximised window keeps its size, so it is given the screen first.
+    if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        window->setGeometry(screen->availableGeometry());
     window->showMaximized();
     return window;
 }

@@ -165,6 +165,12 @@ void TestPreviewWindow::pagesTurnAndStatusFollows() {
     click("BitBtn4", u"第1页  共2页"_s);
     click("BitBtn6", u"第2页  共2页"_s);
     click("BitBtn3", u"第1页  共2页"_s);
+
+    // With many pages shown, a click on the second page makes it the current one.
+    QTest::mouseClick(child<QPushButton>(window, u"BitBtn10"_s), Qt::LeftButton);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() * 3 / 4, canvas->height() / 2));
+    QCOMPARE(status->text(), u"第2页  共2页"_s);
+    click("BitBtn4", u"第1页  共2页"_s);
 }
 
 void TestPreviewWindow::zoomModesChangeShownSize() {
