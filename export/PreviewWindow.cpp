@@ -1,5 +1,6 @@
 #include "export/PreviewWindow.h"
 
+#include "export/OrderSheet.h"
 #include "export/ReportRenderer.h"
 #include "platform/Error.h"
 #include "widgets/ErrorBox.h"
@@ -145,7 +146,10 @@ PreviewWindow::PreviewWindow(ReportDocument document, QWidget* parent)
     m_area->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_area, &QWidget::customContextMenuRequested, this,
             [this](QPoint pos) { m_exportMenu->popup(m_area->mapToGlobal(pos)); });
+    // The scroll bars take their own wheel turns, so they are watched like the rest of the window.
     m_area->viewport()->installEventFilter(this);
+    m_area->verticalScrollBar()->installEventFilter(this);
+    m_area->horizontalScrollBar()->installEventFilter(this);
     installEventFilter(this);
 
     auto* status = new QStatusBar(this);
@@ -429,6 +433,16 @@ PreviewWindow* showOrderSheetPreview(QWidget* parent, ReportDocument document) {
         window->setGeometry(screen->availableGeometry());
     window->showMaximized();
     return window;
+}
+
+PreviewWindow* showOrderSheetPreview(QWidget* parent, const QString& templatePath,
+                                     std::map<QString, ReportDataset> datasets, const QString& customerName,
+                                     const QString& customerTelephone) {
+    ReportDocument document;
+    widgets::guarded(parent, [&] {
+        document = OrderSheet::build(templatePath, std::move(datasets), customerName, customerTelephone);
+    });
+    return showOrderSheetPreview(parent, std::move(document));
 }
 
 } // namespace tarvolin::exporting

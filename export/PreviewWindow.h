@@ -1,11 +1,13 @@
 #pragma once
 
+#include "export/ReportDataset.h"
 #include "export/ReportDocument.h"
 
 #include <QHash>
 #include <QImage>
 #include <QPrinter>
 #include <QWidget>
+#include <map>
 
 class QLabel;
 class QMenu;
@@ -73,5 +75,11 @@ private:
 // Opens the preview of a prepared sheet as a window of its own, filling the screen, and returns it;
 // it deletes itself when closed.
 PreviewWindow* showOrderSheetPreview(QWidget* parent, ReportDocument document);
+
+// Prepares the order sheet from the template file and opens its preview. A template that cannot be
+// prepared is named in the standard error box and the preview opens empty, as for a missing one.
+PreviewWindow* showOrderSheetPreview(QWidget* parent, const QString& templatePath,
+                                     std::map<QString, ReportDataset> datasets, const QString& customerName,
+                                     const QString& customerTelephone);
 
 } // namespace tarvolin::exporting

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -104,6 +105,8 @@ private slots:
     void imageExportWritesOneFilePerPage_data();
     void imageExportWritesOneFilePerPage();
     void eachPreviewIsItsOwnWindow();
+    void templateThatCannotBePreparedOpensEmpty_data();
+    void templateThatCannotBePreparedOpensEmpty();
 };
 
 void TestPreviewWindow::buttons_data() {
@@ -221,6 +224,8 @@ void TestPreviewWindow::wheelScrollsTwentyPixelsPerNotch() {
     QCOMPARE(bar->value(), 60);
     turn(&window, 120); // over the button bar, say
     QCOMPARE(bar->value(), 40);
+    turn(bar, -120);
+    QCOMPARE(bar->value(), 60);
 }
 
 void TestPreviewWindow::pdfExportWritesEveryPage() {
@@ -277,6 +282,44 @@ void TestPreviewWindow::eachPreviewIsItsOwnWindow() {
     QTest::mouseClick(child<QPushButton>(*first, u"BitBtn13"_s), Qt::LeftButton);
     QTRY_VERIFY(!first);
     QVERIFY(second && second->isVisible());
+}
+
+void TestPreviewWindow::templateThatCannotBePreparedOpensEmpty_data() {
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<QString>("box");
+    QTest::newRow("missing") << QByteArray() << QString();
+    QTest::newRow("broken") << QByteArray("<report>\n<page>\n<band kind=\"MasterData\" height=\"6\"/>\n")
+                            << u"第 3 行"_s;
+}
+
+void TestPreviewWindow::templateThatCannotBePreparedOpensEmpty() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, box);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"rose.fr3"_s);
+    if (!content.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QString boxText;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = shown->text();
+            shown->accept();
+        }
+    });
+    closer.start(10);
+    QWidget main;
+    QPointer<PreviewWindow> window = showOrderSheetPreview(&main, path, {}, u"张三"_s, u"123"_s);
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(child<QLabel>(*window, u"StatusPanel1"_s)->text(), u"第0页  共0页"_s);
+    if (box.isEmpty()) {
+        QCOMPARE(boxText, QString());
+    } else {
+        QVERIFY2(boxText.contains(path) && boxText.contains(box), qPrintable(boxText));
+    }
 }
 
 QTEST_MAIN(TestPreviewWindow)
