@@ -40,8 +40,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -720,8 +720,8 @@ void MainWindow::printPhotos() {
     m_printing = true;
     m_progress->setRange(0, int(rows.size()));
     m_progress->setValue(0);
-    QPointer<QProgressBar> bar = m_progress;
     auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::progressValueChanged, m_progress, &QProgressBar::setValue);
     connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_printing = false;
@@ -733,22 +733,17 @@ void MainWindow::printPhotos() {
         else if (openPreview)
             openPreview();
     });
-    watcher->setFuture(
-        QtConcurrent::run([printPath, folder = m_session->folder(), rows = std::move(rows), bar] {
+    // The worker touches no widget: its progress reaches the bar through the watcher.
+    watcher->setFuture(QtConcurrent::run(
+        [printPath, folder = m_session->folder(), rows = std::move(rows)](QPromise<QString>& promise) {
+            promise.setProgressRange(0, int(rows.size()));
             try {
                 data::Connection print(printPath);
-                exporting::PrintRows::write(print, folder, rows, [bar](int done, int) {
-                    QMetaObject::invokeMethod(
-                        bar,
-                        [bar, done] {
-                            if (bar)
-                                bar->setValue(done);
-                        },
-                        Qt::QueuedConnection);
-                });
-                return QString();
+                exporting::PrintRows::write(print, folder, rows,
+                                            [&promise](int done, int) { promise.setProgressValue(done); });
+                promise.addResult(QString());
             } catch (const std::exception& error) {
-                return widgets::messageOf(error);
+                promise.addResult(widgets::messageOf(error));
             }
         }));
 }

@@ -642,11 +642,13 @@ void MainWindowTest::printWritesTheRowsOffTheWindowThreadOnceThenOpensThePreview
 
     auto* button = window->findChild<QPushButton*>(u"BitBtn3"_s);
     button->click();
-    button->click(); // while the first print runs
+    auto* bar = window->findChild<QProgressBar*>(u"pb"_s);
+    QCOMPARE(bar->maximum(), 2); // the bar counts the rows while they are written
+    button->click();             // while the first print runs
     QTRY_COMPARE(previews, 1);
     QTest::qWait(200);
     QCOMPARE(previews, 1);
-    QCOMPARE(window->findChild<QProgressBar*>(u"pb"_s)->value(), 0);
+    QCOMPARE(bar->value(), 0);
     data::Connection print(m_program->file(data::ProgramFolder::PrintDatabase));
     QStringList printed;
     for (const QVariantMap& row : test::rowsOf(print, u"select * from pic order by id"_s)) {
