@@ -6,6 +6,8 @@
 //
 // DIR (default: a temporary folder) must be on the disk the photos would live on. --make-folder
 // writes the photos there and stops, e.g. to run later on a share with --folder.
+// The photos carry a camera's 160x107 EXIF thumbnail: it covers the print rows' 150x150 box, but not
+// the 256-pixel box the loader makes for its disk cache, so the loader decodes the photos.
 #include "browse/ThumbnailLoader.h"
 #include "data/Connection.h"
 #include "data/DatabaseFiles.h"
