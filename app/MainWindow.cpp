@@ -19,6 +19,9 @@
 #include "data/WindowOptions.h"
 #include "export/ExportContext.h"
 #include "export/ExportWindows.h"
+#include "export/OrderSheet.h"
+#include "export/PreviewWindow.h"
+#include "export/PrintRows.h"
 #include "platform/DesktopAssociation.h"
 #include "platform/GlobalHotKey.h"
 #include "requirements/RequirementWindows.h"
@@ -31,6 +34,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +43,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -48,6 +53,7 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -241,7 +247,9 @@ QWidget* MainWindow::createLeftPanel() {
     connect(remarkButton, &QPushButton::clicked, this,
             [this] { requirements::editOverallRemark(this, *m_session); });
     column->addButton(remarkButton);
-    column->addButton(makeButton("BitBtn3", tr("打印照片"), false));
+    auto* printButton = makeButton("BitBtn3", tr("打印照片"), true);
+    connect(printButton, &QPushButton::clicked, this, [this] { guarded(this, [this] { printPhotos(); }); });
+    column->addButton(printButton);
     auto* exportButton = makeButton("BitBtn4", tr("倒出照片"), true);
     column->addButton(exportButton);
     auto* settingsButton = makeButton("BitBtn5", tr("系统设置"), true);
@@ -693,6 +701,63 @@ void MainWindow::showAbout() {
     QMessageBox::information(this, QApplication::applicationDisplayName(),
                              tr("访问公司网站，查看该软件有没有新版本"));
     QDesktopServices::openUrl(MakerWebSite);
+}
+
+void MainWindow::showPrintPreview() {
+    data::Connection print(m_programFolder.file(data::ProgramFolder::PrintDatabase));
+    exporting::showOrderSheetPreview(
+        this, m_programFolder.file(exporting::OrderSheet::TemplateFile),
+        exporting::OrderSheet::loadDatasets(m_session->selection(), print, m_settings),
+        m_customerName->text(), m_customerNumber->text());
+}
+
+void MainWindow::printPhotos() {
+    if (m_printing || !m_session->hasPhotos())
+        return;
+    const QString printPath = m_programFolder.file(data::ProgramFolder::PrintDatabase);
+    std::vector<exporting::PrintableRow> rows =
+        exporting::PrintRows::collect(m_session->store().connection(), m_session->listFolderNow());
+    if (rows.empty()) {
+        data::Connection print(printPath);
+        exporting::PrintRows::empty(print);
+        QMessageBox::information(this, QApplication::applicationDisplayName(),
+                                 tr("目前还没有您选中的照片，请先选中几张照片在打印。提示：点照片缩图然后按鼠"
+                                    "标右键，点“选中该片”。"));
+        return;
+    }
+
+    // The pictures take seconds for a large order: the window stays usable meanwhile.
+    m_printing = true;
+    m_progress->setRange(0, int(rows.size()));
+    m_progress->setValue(0);
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::progressValueChanged, m_progress, &QProgressBar::setValue);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_printing = false;
+        m_progress->setRange(0, 100);
+        m_progress->setValue(0);
+        const QString failure = watcher->result();
+        if (!failure.isEmpty())
+            widgets::showErrorBox(this, failure);
+        else if (openPreview)
+            openPreview();
+        else
+            guarded(this, [this] { showPrintPreview(); });
+    });
+    // The worker touches no widget: its progress reaches the bar through the watcher.
+    watcher->setFuture(QtConcurrent::run(
+        [printPath, folder = m_session->folder(), rows = std::move(rows)](QPromise<QString>& promise) {
+            promise.setProgressRange(0, int(rows.size()));
+            try {
+                data::Connection print(printPath);
+                exporting::PrintRows::write(print, folder, rows,
+                                            [&promise](int done, int) { promise.setProgressValue(done); });
+                promise.addResult(QString());
+            } catch (const std::exception& error) {
+                promise.addResult(widgets::messageOf(error));
+            }
+        }));
 }
 
 } // namespace tarvolin::app

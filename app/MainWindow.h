@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,9 @@ public:
     void loadFolder(const QString& folder);
     bool hotKeyShuffle() const { return m_hotKeyShuffle; }
 
+    // Called once the print rows of 打印照片 are written, to show the order sheet.
+    std::function<void()> openPreview;
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -101,6 +105,8 @@ private:
     exporting::ExportContext& exportContext();
     void showFolderNamingHelp();
     void showAbout();
+    void printPhotos();
+    void showPrintPreview();
 
     data::ProgramFolder m_programFolder;
     QStringList m_arguments;
@@ -111,6 +117,7 @@ private:
     std::unique_ptr<settings::SettingsWindow> m_settingsWindow;
     std::unique_ptr<exporting::ExportContext> m_exportContext;
     bool m_hotKeyShuffle = false;
+    bool m_printing = false; // the print rows are being written
     bool m_shown = false;
     bool m_closeWritten = false;
     int m_expandedLeftWidth = 0;

@@ -86,6 +86,8 @@ private slots:
     void settingsWindowIsCreatedOnceAndReused();
     void requirementWindowsOpenFromTheirControls();
     void exportWithNothingChosenSaysSo();
+    void printWithNothingChosenSaysSoAndEmptiesThePrintDatabase();
+    void printWritesTheRowsOffTheWindowThreadOnceThenOpensThePreview();
     void doubleClickOpensTheViewerOnThatPhoto();
     void countLabelShowsWholeAndCentred();
     void selectAllChoosesInGridOrderAndNamesRefusedPhotos();
@@ -591,6 +593,69 @@ void MainWindowTest::exportWithNothingChosenSaysSo() {
         window->findChild<QAction*>(QString::fromLatin1(item))->trigger();
     }
     QCOMPARE(messages, (QStringList{u"没有选中的文件。"_s, u"没有选中的文件。"_s}));
+}
+
+void MainWindowTest::printWithNothingChosenSaysSoAndEmptiesThePrintDatabase() {
+    QTemporaryDir photos;
+    const QString folder = makePhotoFolder(photos, u"p"_s, 2);
+    auto window = shownWindowOn(folder);
+    {
+        data::Connection print(m_program->file(data::ProgramFolder::PrintDatabase));
+        data::Query pic(print, u"select * from pic"_s);
+        pic.open();
+        pic.append();
+        pic.setText(u"fname"_s, u"earlier.jpg"_s);
+        pic.post();
+    }
+    int previews = 0;
+    window->openPreview = [&previews] { ++previews; };
+    QStringList messages;
+    QTimer::singleShot(0, this, [&messages] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            box->accept();
+        }
+    });
+    auto* button = window->findChild<QPushButton*>(u"BitBtn3"_s);
+    QVERIFY(button->isEnabled());
+    button->click();
+    QCOMPARE(
+        messages,
+        QStringList{
+            u"目前还没有您选中的照片，请先选中几张照片在打印。提示：点照片缩图然后按鼠标右键，点“选中该片”。"_s});
+    QCOMPARE(previews, 0);
+    data::Connection print(m_program->file(data::ProgramFolder::PrintDatabase));
+    QCOMPARE(test::rowsOf(print, u"select * from pic"_s).size(), 0);
+}
+
+void MainWindowTest::printWritesTheRowsOffTheWindowThreadOnceThenOpensThePreview() {
+    QTemporaryDir photos;
+    const QString folder = photos.filePath(u"p"_s);
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& name : {u"a.jpg"_s, u"b.jpg"_s})
+        QVERIFY(
+            QFile::copy(QStringLiteral(TARVOLIN_FIXTURES_DIR "/photos/hopper.jpg"), folder + u'/' + name));
+    auto window = shownWindowOn(folder);
+    window->session().choose({u"b.jpg"_s, u"a.jpg"_s});
+    int previews = 0;
+    window->openPreview = [&previews] { ++previews; };
+
+    auto* button = window->findChild<QPushButton*>(u"BitBtn3"_s);
+    button->click();
+    auto* bar = window->findChild<QProgressBar*>(u"pb"_s);
+    QCOMPARE(bar->maximum(), 2); // the bar counts the rows while they are written
+    button->click();             // while the first print runs
+    QTRY_COMPARE(previews, 1);
+    QTest::qWait(200);
+    QCOMPARE(previews, 1);
+    QCOMPARE(bar->value(), 0);
+    data::Connection print(m_program->file(data::ProgramFolder::PrintDatabase));
+    QStringList printed;
+    for (const QVariantMap& row : test::rowsOf(print, u"select * from pic order by id"_s)) {
+        printed << row.value(u"fname"_s).toString();
+        QVERIFY(!QImage::fromData(row.value(u"logo"_s).toByteArray(), "JPEG").isNull());
+    }
+    QCOMPARE(printed, (QStringList{u"b.jpg"_s, u"a.jpg"_s}));
 }
 
 void MainWindowTest::doubleClickOpensTheViewerOnThatPhoto() {

@@ -1,0 +1,192 @@
+// The print rows of an order sheet of 200 chosen 24-MP photos (a 150x150 JPEG of each, written to
+// the print database) against the grid loader's time for the thumbnails of the same files.
+//
+//   print_bench [--folder=DIR] [--photos=N] [Google Benchmark options]
+//   print_bench --make-folder=DIR [--photos=N]
+//
+// DIR (default: a temporary folder) must be on the disk the photos would live on. --make-folder
+// writes the photos there and stops, e.g. to run later on a share with --folder.
+// The photos carry a camera's 160x107 EXIF thumbnail: it covers the print rows' 150x150 box, but not
+// the 256-pixel box the loader makes for its disk cache, so the loader decodes the photos.
+#include "browse/ThumbnailLoader.h"
+#include "data/Connection.h"
+#include "data/DatabaseFiles.h"
+#include "data/ProgramFolder.h"
+#include "data/SelectionDatabase.h"
+#include "data/SelectionStore.h"
+#include "export/PrintRows.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <exiv2/exiv2.hpp>
+#include <memory>
+#include <random>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using tarvolin::exporting::PrintRows;
+
+namespace {
+
+int PhotoCount = 200;
+constexpr QSize PhotoSize(6000, 4000);
+constexpr QSize GridBox(150, 150);
+
+QString g_folder;
+QString g_programFolder;
+QStringList g_files;
+
+QByteArray encode(const QImage& image, int quality) {
+    tjhandle handle = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
+                TJPF_BGRX, &buffer, &size, TJSAMP_420, quality, 0);
+    QByteArray jpeg(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    tjFree(buffer);
+    tjDestroy(handle);
+    return jpeg;
+}
+
+// A camera file of 24 MP with noise like a sensor's, orientation 1 and a 160x107 EXIF thumbnail.
+QByteArray cameraPhoto() {
+    QImage picture(PhotoSize, QImage::Format_RGB32);
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<int> noise(-28, 28);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int texture = int(40 * std::sin(x * 0.05) * std::cos(y * 0.031));
+            line[x] = qRgb(std::clamp(x * 200 / picture.width() + texture + noise(random), 0, 255),
+                           std::clamp(y * 180 / picture.height() + texture / 2 + noise(random), 0, 255),
+                           std::clamp(120 + texture + noise(random), 0, 255));
+        }
+    }
+    const QByteArray jpeg = encode(picture, 92);
+    const QByteArray thumbnail =
+        encode(picture.scaled(160, 107, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 85);
+    auto image =
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    exif["Exif.Image.Orientation"] = uint16_t(1);
+    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
+                                            long(thumbnail.size()));
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.open();
+    QByteArray out(qsizetype(io.size()), Qt::Uninitialized);
+    io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
+    io.close();
+    return out;
+}
+
+void writePhotos(const QString& folder) {
+    const QByteArray photo = cameraPhoto();
+    QDir().mkpath(folder);
+    for (int i = 1; i <= PhotoCount; ++i) {
+        QFile file(QDir(folder).filePath(u"IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0'))));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(photo) != photo.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+    }
+    ::sync();
+}
+
+// Every photo of the folder chosen once, as the counter leaves an order.
+void chooseAll() {
+    g_files = QDir(g_folder).entryList({u"*.jpg"_s}, QDir::Files, QDir::Name);
+    tarvolin::data::DatabaseFiles::createProgramFolder(g_programFolder);
+    tarvolin::data::SelectionDatabase::ensureIn(
+        g_folder, QDir(g_programFolder).filePath(tarvolin::data::ProgramFolder::SelectionTemplate));
+    tarvolin::data::Connection selection(tarvolin::data::SelectionDatabase::fileIn(g_folder));
+    tarvolin::data::SelectionStore store(selection);
+    for (const QString& file : g_files)
+        store.choose(file);
+}
+
+void reportPerPhoto(benchmark::State& state) {
+    state.counters["photos_per_s"] =
+        benchmark::Counter(double(g_files.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PrintRows(benchmark::State& state) {
+    tarvolin::data::Connection selection(tarvolin::data::SelectionDatabase::fileIn(g_folder));
+    tarvolin::data::Connection print(
+        QDir(g_programFolder).filePath(tarvolin::data::ProgramFolder::PrintDatabase));
+    for (auto _ : state) {
+        const auto rows = PrintRows::collect(selection, g_files);
+        PrintRows::write(print, g_folder, rows);
+    }
+    reportPerPhoto(state);
+}
+
+// The grid's loader over the same files, its disk cache in a fresh folder each round.
+void BM_GridLoader(benchmark::State& state) {
+    QStringList paths;
+    for (const QString& file : g_files)
+        paths << QDir(g_folder).filePath(file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir cache;
+        tarvolin::browse::ThumbnailLoader loader;
+        loader.setCacheDirectory(cache.path());
+        loader.setBoxSize(GridBox);
+        QEventLoop loop;
+        qsizetype remaining = paths.size();
+        QObject::connect(&loader, &tarvolin::browse::ThumbnailLoader::thumbnailReady, &loop, [&] {
+            if (--remaining == 0)
+                loop.quit();
+        });
+        state.ResumeTiming();
+        loader.setWanted(paths);
+        loop.exec();
+    }
+    reportPerPhoto(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_PrintRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GridLoader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // the placeholder picture draws text
+    Exiv2::XmpParser::initialize();
+    QString makeFolder;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument.startsWith("--folder="))
+            g_folder = QString::fromLocal8Bit(argument.mid(9));
+        else if (argument.startsWith("--make-folder="))
+            makeFolder = QString::fromLocal8Bit(argument.mid(14));
+        else if (argument.startsWith("--photos="))
+            PhotoCount = argument.mid(9).toInt();
+        else
+            rest.push_back(argv[i]);
+    }
+    if (!makeFolder.isEmpty()) {
+        writePhotos(makeFolder);
+        return 0;
+    }
+    QTemporaryDir temporary;
+    QTemporaryDir program;
+    g_programFolder = program.path();
+    if (g_folder.isEmpty()) {
+        g_folder = temporary.path();
+        writePhotos(g_folder);
+    }
+    chooseAll();
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
