@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +23,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <functional>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace tarvolin::exporting;
@@ -89,6 +92,28 @@ int pdfPageCount(const QString& path) {
     return pages;
 }
 
+// The first CUPS queue whose device is CUPS-PDF, or nothing when there is no scheduler or queue.
+QString cupsPdfQueue() {
+    const QString lpstat = QStandardPaths::findExecutable(u"lpstat"_s);
+    if (lpstat.isEmpty())
+        return {};
+    QProcess process;
+    process.start(lpstat, {u"-v"_s});
+    if (!process.waitForFinished(5000) || process.exitCode() != 0)
+        return {};
+    const auto match =
+        QRegularExpression(u"^device for (\\S+): cups-pdf:"_s, QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// CUPS-PDF writes each job into the submitting user's home, which it takes from the password
+// database rather than from HOME.
+QString cupsPdfOutputFolder() {
+    const passwd* user = getpwuid(getuid());
+    return user ? QFile::decodeName(user->pw_dir) + u"/PDF"_s : QString();
+}
+
 } // namespace
 
 class TestPreviewWindow : public QObject {
@@ -107,6 +132,7 @@ private slots:
     void eachPreviewIsItsOwnWindow();
     void templateThatCannotBePreparedOpensEmpty_data();
     void templateThatCannotBePreparedOpensEmpty();
+    void printsThroughCupsPdfQueue();
 };
 
 void TestPreviewWindow::buttons_data() {
@@ -320,6 +346,50 @@ void TestPreviewWindow::templateThatCannotBePreparedOpensEmpty() {
     } else {
         QVERIFY2(boxText.contains(path) && boxText.contains(box), qPrintable(boxText));
     }
+}
+
+void TestPreviewWindow::printsThroughCupsPdfQueue() {
+    const QString queue = cupsPdfQueue();
+    if (queue.isEmpty())
+        QSKIP("no CUPS-PDF queue: start cupsd and add one (lpadmin -p PDF -v cups-pdf:/ -E) to run this");
+    const QDir output(cupsPdfOutputFolder());
+    const QStringList before = output.entryList({u"*.pdf"_s}, QDir::Files);
+
+    PreviewWindow window(twoPages());
+    window.show();
+    bool answered = false;
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [&, poll](int triesLeft) {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->objectName() == u"PrintDialog"_s) {
+            const auto boxes = dialog->findChildren<QComboBox*>();
+            for (QComboBox* box : boxes) {
+                if (box->findText(queue) >= 0)
+                    box->setCurrentIndex(box->findText(queue));
+            }
+            answered = true;
+            dialog->accept();
+        } else if (triesLeft > 0) {
+            QTimer::singleShot(10, [poll, triesLeft] { (*poll)(triesLeft - 1); });
+        }
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(300); });
+    child<QPushButton>(window, u"BitBtn1"_s)->click();
+    QVERIFY(answered);
+
+    // The scheduler converts the job on its own time.
+    QString printed;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QStringList now = output.entryList({u"*.pdf"_s}, QDir::Files);
+            for (const QString& name : now) {
+                if (!before.contains(name))
+                    printed = output.filePath(name);
+            }
+            return !printed.isEmpty() && pdfPageCount(printed) == 2;
+        }(),
+        60000);
+    QFile::remove(printed);
 }
 
 QTEST_MAIN(TestPreviewWindow)
