@@ -1,5 +1,7 @@
-// The print rows of an order sheet of 200 chosen 24-MP photos (a 150x150 JPEG of each, written to
-// the print database) against the grid loader's time for the thumbnails of the same files.
+// The order sheet of 200 chosen 24-MP photos: the print rows (a 150x150 JPEG of each, written to
+// the print database) against the grid loader's time for the thumbnails of the same files; the sheet
+// prepared from the shipped template; its PDF written; a page turn in the preview, from a click on
+// the next-page button to the page painted.
 //
 //   print_bench [--folder=DIR] [--photos=N] [Google Benchmark options]
 //   print_bench --make-folder=DIR [--photos=N]
@@ -14,19 +16,26 @@
 #include "data/ProgramFolder.h"
 #include "data/SelectionDatabase.h"
 #include "data/SelectionStore.h"
+#include "export/OrderSheet.h"
+#include "export/OrderSheetTemplate.h"
+#include "export/PreviewWindow.h"
 #include "export/PrintRows.h"
+#include "export/ReportRenderer.h"
+#include "export/ReportTemplateFile.h"
+#include "support/CameraPhoto.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QImage>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
 #include <memory>
-#include <random>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -42,53 +51,8 @@ QString g_folder;
 QString g_programFolder;
 QStringList g_files;
 
-QByteArray encode(const QImage& image, int quality) {
-    tjhandle handle = tjInitCompress();
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
-                TJPF_BGRX, &buffer, &size, TJSAMP_420, quality, 0);
-    QByteArray jpeg(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    tjFree(buffer);
-    tjDestroy(handle);
-    return jpeg;
-}
-
-// A camera file of 24 MP with noise like a sensor's, orientation 1 and a 160x107 EXIF thumbnail.
-QByteArray cameraPhoto() {
-    QImage picture(PhotoSize, QImage::Format_RGB32);
-    std::mt19937 random(4711);
-    std::uniform_int_distribution<int> noise(-28, 28);
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const int texture = int(40 * std::sin(x * 0.05) * std::cos(y * 0.031));
-            line[x] = qRgb(std::clamp(x * 200 / picture.width() + texture + noise(random), 0, 255),
-                           std::clamp(y * 180 / picture.height() + texture / 2 + noise(random), 0, 255),
-                           std::clamp(120 + texture + noise(random), 0, 255));
-        }
-    }
-    const QByteArray jpeg = encode(picture, 92);
-    const QByteArray thumbnail =
-        encode(picture.scaled(160, 107, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 85);
-    auto image =
-        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
-    exif["Exif.Image.Orientation"] = uint16_t(1);
-    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
-                                            long(thumbnail.size()));
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    io.open();
-    QByteArray out(qsizetype(io.size()), Qt::Uninitialized);
-    io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
-    io.close();
-    return out;
-}
-
 void writePhotos(const QString& folder) {
-    const QByteArray photo = cameraPhoto();
+    const QByteArray photo = tarvolin::bench::cameraPhoto(PhotoSize);
     QDir().mkpath(folder);
     for (int i = 1; i <= PhotoCount; ++i) {
         QFile file(QDir(folder).filePath(u"IMG_%1.jpg"_s.arg(i, 4, 10, QChar(u'0'))));
@@ -150,14 +114,71 @@ void BM_GridLoader(benchmark::State& state) {
     reportPerPhoto(state);
 }
 
+tarvolin::exporting::ReportDocument prepareSheet() {
+    tarvolin::data::Connection selection(tarvolin::data::SelectionDatabase::fileIn(g_folder));
+    tarvolin::data::Connection print(
+        QDir(g_programFolder).filePath(tarvolin::data::ProgramFolder::PrintDatabase));
+    tarvolin::data::Connection settings(
+        QDir(g_programFolder).filePath(tarvolin::data::ProgramFolder::SettingsDatabase));
+    return tarvolin::exporting::OrderSheet::build(
+        QDir(g_programFolder).filePath(tarvolin::exporting::OrderSheet::TemplateFile),
+        tarvolin::exporting::OrderSheet::loadDatasets(selection, print, settings), u"王丽"_s,
+        u"13800138000"_s);
+}
+
+// Reads the print rows written by BM_PrintRows, so it runs after it.
+void BM_PrepareSheet(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(prepareSheet());
+    state.counters["pages"] = double(prepareSheet().pageCount());
+}
+
+void BM_WritePdf(benchmark::State& state) {
+    const auto sheet = prepareSheet();
+    QTemporaryDir folder;
+    for (auto _ : state)
+        tarvolin::exporting::ReportRenderer::writePdf(sheet, folder.filePath(u"sheet.pdf"_s));
+    state.counters["MB"] = double(QFileInfo(folder.filePath(u"sheet.pdf"_s)).size()) / 1e6;
+    if (qEnvironmentVariableIsSet("KEEP_PDF"))
+        QFile::copy(folder.filePath(u"sheet.pdf"_s), qEnvironmentVariable("KEEP_PDF"));
+}
+
+// Every page seen for the first time: the costly turn, since a page once painted is kept.
+void BM_PageTurn(benchmark::State& state) {
+    const auto sheet = prepareSheet();
+    std::unique_ptr<tarvolin::exporting::PreviewWindow> window;
+    QPushButton* next = nullptr;
+    const auto open = [&] {
+        window = std::make_unique<tarvolin::exporting::PreviewWindow>(sheet);
+        window->resize(1600, 900);
+        window->show();
+        window->repaint();
+        next = window->findChild<QPushButton*>(u"BitBtn5"_s);
+    };
+    open();
+    for (auto _ : state) {
+        if (window->currentPage() + 1 >= sheet.pageCount()) {
+            state.PauseTiming();
+            open();
+            state.ResumeTiming();
+        }
+        next->click();
+        // Rendering the window paints the new page, as the screen would.
+        benchmark::DoNotOptimize(window->findChild<QScrollArea*>()->viewport()->grab());
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PrintRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GridLoader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PrepareSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WritePdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // the placeholder picture draws text
+    QApplication app(argc, argv); // the placeholder picture draws text; the preview is a window
     Exiv2::XmpParser::initialize();
     QString makeFolder;
     std::vector<char*> rest;
@@ -184,6 +205,9 @@ int main(int argc, char** argv) {
         writePhotos(g_folder);
     }
     chooseAll();
+    tarvolin::exporting::ReportTemplateFile::write(
+        tarvolin::exporting::OrderSheetTemplate::design(),
+        QDir(g_programFolder).filePath(tarvolin::exporting::OrderSheet::TemplateFile));
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     benchmark::RunSpecifiedBenchmarks();
