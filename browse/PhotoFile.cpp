@@ -5,10 +5,13 @@
 #include "platform/Error.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTransform>
 #include <exiv2/exiv2.hpp>
 #include <fcntl.h>
@@ -24,6 +27,9 @@ using namespace Qt::StringLiterals;
 namespace tarvolin::browse {
 
 namespace {
+
+// Ends the hidden name of a save in progress, before mkstemp's six characters.
+const QString TemporarySuffix = QStringLiteral(".tarvolin-");
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 constexpr int Rgb32Format = TJPF_BGRX;
@@ -481,8 +487,8 @@ void PhotoFile::save() const {
 
     // Hidden and without the photo suffix, so an interrupted save is never listed as a photo.
     const QFileInfo info(m_filePath);
-    QByteArray temporary =
-        QFile::encodeName(info.absoluteDir().filePath(u"."_s + info.fileName() + u".tarvolin-XXXXXX"_s));
+    QByteArray temporary = QFile::encodeName(
+        info.absoluteDir().filePath(u"."_s + info.fileName() + TemporarySuffix + u"XXXXXX"_s));
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         throw failed(errno);
@@ -523,6 +529,23 @@ void PhotoFile::save() const {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+int PhotoFile::removeAbandonedSaves(const QString& folder, std::chrono::seconds age) {
+    static const QRegularExpression ours(u"^\\..+"_s + QRegularExpression::escape(TemporarySuffix) +
+                                         u"[A-Za-z0-9]{6}$"_s);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-age.count());
+    int removed = 0;
+    QDirIterator it(folder, {u".*"_s + TemporarySuffix + u"*"_s},
+                    QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (ours.match(info.fileName()).hasMatch() && info.lastModified().toUTC() < before &&
+            ::unlink(QFile::encodeName(info.filePath()).constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 void rotatePhotoFile(const QString& filePath, QuarterTurn turn) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QSize>
 #include <QString>
+#include <chrono>
 
 namespace tarvolin::browse {
 
@@ -44,6 +45,11 @@ public:
     // the file's permission bits, then renamed over it. A read-only file is refused. Throws Error;
     // the old file is then untouched.
     void save() const;
+
+    // Deletes what saves cut short by a crash or a power cut left in `folder`: our hidden temporary
+    // files older than `age` (a younger one may be another counter's save in progress). Returns how
+    // many were deleted; one that cannot be deleted is left.
+    static int removeAbandonedSaves(const QString& folder, std::chrono::seconds age = std::chrono::hours(1));
 
 private:
     PhotoFile() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 namespace tarvolin::browse {
@@ -27,6 +28,8 @@ void RotationRun::start(const QStringList& filePaths, QuarterTurn turn) {
         return;
     m_stop = false;
     m_thread = QThread::create([this, filePaths, turn] {
+        if (!filePaths.isEmpty())
+            PhotoFile::removeAbandonedSaves(QFileInfo(filePaths.first()).absolutePath());
         for (int index = 0; index < filePaths.size() && !m_stop; ++index) {
             QString failure;
             try {

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -213,6 +214,7 @@ private slots:
     void damagedPhotoIsNeverWritten();
     void readOnlyPhotoIsReported();
     void keepsPermissionBits();
+    void removesOnlyOldAbandonedSaves();
 
 private:
     QTemporaryDir m_dir;
@@ -399,6 +401,34 @@ void TestPhotoFile::keepsPermissionBits() {
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 07777), 0640);
+}
+
+void TestPhotoFile::removesOnlyOldAbandonedSaves() {
+    QTemporaryDir dir;
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-2 * 3600);
+    const auto make = [&](const QString& name, bool isOld) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("part of a photo");
+        file.flush();
+        if (isOld)
+            QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    make(u".IMG_0001.jpg.tarvolin-a1B2c3"_s, true);  // left by a crash: goes
+    make(u".IMG_0002.jpg.tarvolin-x9Y8z7"_s, false); // another counter saving now: stays
+    make(u"IMG_0003.jpg.tarvolin-a1B2c3"_s, true);   // not hidden, so not one of ours
+    make(u".IMG_0004.jpg.tarvolin-a1B2"_s, true);    // not mkstemp's six characters
+    make(u".IMG_0005.jpg"_s, true);                  // someone's hidden photo
+    QVERIFY(QDir(dir.path()).mkdir(u".IMG_0006.jpg.tarvolin-q1w2e3"_s));
+    QVERIFY(QFile::link(dir.filePath(u".IMG_0005.jpg"_s), dir.filePath(u".IMG_0007.jpg.tarvolin-r4t5y6"_s)));
+
+    QCOMPARE(PhotoFile::removeAbandonedSaves(dir.path()), 1);
+    const QStringList left =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    QCOMPARE(left, (QStringList{u".IMG_0002.jpg.tarvolin-x9Y8z7"_s, u".IMG_0004.jpg.tarvolin-a1B2"_s,
+                                u".IMG_0005.jpg"_s, u".IMG_0006.jpg.tarvolin-q1w2e3"_s,
+                                u".IMG_0007.jpg.tarvolin-r4t5y6"_s, u"IMG_0003.jpg.tarvolin-a1B2c3"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestPhotoFile)
