@@ -269,12 +269,16 @@ void CustomerSession::requireFolderAnswers() {
         throw Error(tr("客户照片文件夹所在的电脑没有响应，现在不能读写选片记录。请检查网络连接后再试。"));
 }
 
-void CustomerSession::applyChange(const QStringList& photoKeys, const QString& text,
-                                  const std::function<void()>& change) {
+void CustomerSession::requireWritable() {
     if (!isOpen())
         throw Error(
             tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
     requireFolderAnswers();
+}
+
+void CustomerSession::applyChange(const QStringList& photoKeys, const QString& text,
+                                  const std::function<void()>& change) {
+    requireWritable();
     data::BusyWrite::run(
         m_selection,
         [&] {
@@ -288,10 +292,7 @@ void CustomerSession::applyChange(const QStringList& photoKeys, const QString& t
 }
 
 void CustomerSession::write(const std::function<void()>& write) {
-    if (!isOpen())
-        throw Error(
-            tr("还没有打开客户的照片文件夹，选片记录无处保存。请先在左边的文件夹中单击客户的文件夹。"));
-    requireFolderAnswers();
+    requireWritable();
     data::BusyWrite::run(m_selection, write, m_writeWaiting);
 }
 

@@ -114,6 +114,8 @@ public:
     // Throws Error when the server of the customer's folder does not answer (a share that stopped
     // answering): a database call there would hold the window until it does.
     void requireFolderAnswers();
+    // Throws Error without a customer's folder, or when its server does not answer.
+    void requireWritable();
 
     // Told when a write has waited a second for a file another counter holds, and when that wait
     // ends: the window shows a wait cursor and says why meanwhile.
