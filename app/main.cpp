@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
 #include "browse/CustomerSession.h"
+#include "data/Connection.h"
 #include "platform/Error.h"
 #include "widgets/ErrorBox.h"
 
@@ -51,8 +52,8 @@ int main(int argc, char* argv[]) {
     // file server; one that stopped answering (a dead share) would hold the program there for as
     // long as it stays away. The window saved what it keeps when it closed and no write is under
     // way, so the program then ends without them; the database is left as after a power cut,
-    // which SQLite recovers from.
-    if (!window->session().folderAnswers(ExitProbeMs)) {
+    // which SQLite recovers from. So too when an earlier customer's share stopped answering.
+    if (data::Connection::anyAbandoned() || !window->session().folderAnswers(ExitProbeMs)) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -54,11 +54,19 @@ void CustomerSession::clearCustomer() {
 }
 
 CustomerSession::LoadResult CustomerSession::load(const QString& folder, bool shuffle) {
+    // Closing the database on a share that stopped answering would hold the window.
+    if (isOpen() && !folderAnswers(FolderAnswerWaitMs))
+        m_selection.abandon();
     clearCustomer();
     // Whatever happens below, the views drop the previous customer's marks now.
     emit marksChanged();
 
     const QString clean = QDir::cleanPath(folder);
+    // The listing and the database would hold the window on a share that does not answer.
+    m_folderProbe.forget();
+    if (!m_folderProbe.waitForAnswer(clean, LoadAnswerWaitMs))
+        throw Error(tr("文件夹“%1”所在的电脑没有响应，现在打不开。请检查网络连接后再试。")
+                        .arg(QDir::toNativeSeparators(clean)));
     LoadResult result;
     result.customer = FolderListing::splitFolderName(QFileInfo(clean).fileName());
     QStringList files = FolderListing::photoNames(clean);

@@ -41,6 +41,8 @@ public:
     // The poll's own read follows the probe's answer closely, so that the share has little time to
     // go in between.
     static constexpr int FreshPollAnswerMs = 50;
+    // How long loading a folder waits for its server to answer before it says it does not.
+    static constexpr int LoadAnswerWaitMs = 3000;
 
     explicit CustomerSession(const QString& templatePath, QObject* parent = nullptr);
     ~CustomerSession() override;

@@ -15,6 +15,8 @@ namespace tarvolin::data {
 
 namespace {
 
+std::atomic<bool> g_abandoned{false};
+
 QString nextConnectionName() {
     static std::atomic<int> counter{0};
     return u"tarvolin-%1"_s.arg(counter.fetch_add(1) + 1);
@@ -90,6 +92,20 @@ void Connection::close() {
     }
     QSqlDatabase::removeDatabase(m_name);
     m_filePath.clear();
+}
+
+void Connection::abandon() {
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    g_abandoned = true;
+    // The registered connection keeps the file; this object goes on under a name of its own.
+    m_name = nextConnectionName();
+    m_filePath.clear();
+    m_transactionDepth = 0;
+}
+
+bool Connection::anyAbandoned() {
+    return g_abandoned;
 }
 
 bool Connection::isOpen() const {

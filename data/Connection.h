@@ -26,6 +26,11 @@ public:
     // cannot be opened or is not a database.
     void open(const QString& filePath);
     void close();
+    // Lets go of the file without closing it: a close reaching a file server that stopped answering
+    // would wait for as long as it stays away. The handle stays open until the program ends, which
+    // then must end without closing it either (anyAbandoned()).
+    void abandon();
+    static bool anyAbandoned();
     // Disconnects from the current file (if any) and connects to another one.
     void switchTo(const QString& filePath) { open(filePath); }
 

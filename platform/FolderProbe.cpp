@@ -50,6 +50,16 @@ void FolderProbe::setReach(Reach reach) {
     m_shared->reach = std::move(reach);
 }
 
+void FolderProbe::forget() {
+    auto fresh = std::make_shared<Shared>();
+    fresh->receiver = this;
+    std::lock_guard lock(m_shared->mutex);
+    fresh->reach = m_shared->reach;
+    // A probe of the old folder that still comes back tells nobody.
+    m_shared->receiver = nullptr;
+    m_shared.swap(fresh);
+}
+
 bool FolderProbe::start(const QString& folder) {
     Reach reach;
     {

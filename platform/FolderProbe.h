@@ -25,6 +25,9 @@ public:
     // Sends a probe to `folder`; answered() follows on this object's thread when it comes back.
     // False, and nothing sent, while the previous probe is still out.
     bool start(const QString& folder);
+    // Forgets the probes sent so far, also one still out on a server that stopped answering, so that
+    // the next one can go to another folder. The reach stays.
+    void forget();
     // A probe is out and has not come back.
     bool isWaiting() const;
     // Sends a probe to `folder` unless one is out, and waits for it to come back at most until

@@ -47,6 +47,7 @@ private slots:
     void aChoiceWaitsForAHeldFileWithoutFreezing();
     void pollingWaitsForTheFolderToAnswer();
     void changesAreRefusedWhileTheFolderDoesNotAnswer();
+    void foldersThatDoNotAnswerNeverHoldTheLoad();
 
 private:
     std::unique_ptr<test::ProgramFolderFixture> m_program;
@@ -432,6 +433,41 @@ void CustomerSessionTest::changesAreRefusedWhileTheFolderDoesNotAnswer() {
     QTRY_VERIFY_WITH_TIMEOUT(!m_customer->folderProbe().isWaiting(), 10000);
     m_customer->undo();
     QVERIFY(!m_store->isChosen(u"IMG_01.jpg"_s));
+}
+
+// Listing a folder, or closing the database of one, on a share that stopped answering would hold
+// the window for as long as it stays away.
+void CustomerSessionTest::foldersThatDoNotAnswerNeverHoldTheLoad() {
+    QTemporaryDir next;
+    test::writeFile(next.filePath(u"A.jpg"_s), "x");
+    const auto gate = std::make_shared<test::StallingGate>();
+    m_customer->folderProbe().setReach([gate](const QString& folder) { gate->pass(folder); });
+
+    // The next customer's share does not answer: said so, nothing listed, no customer.
+    gate->hold(next.path());
+    try {
+        m_customer->load(next.path(), false);
+        QFAIL("a folder that does not answer was loaded");
+    } catch (const Error& error) {
+        QCOMPARE(error.message(), u"文件夹“%1”所在的电脑没有响应，现在打不开。请检查网络连接后再试。"_s.arg(
+                                      QDir::toNativeSeparators(next.path())));
+    }
+    QVERIFY(!m_customer->isOpen());
+    gate->openAll();
+    QCOMPARE(m_customer->load(m_photos->path(), false).photoCount, 10);
+    QVERIFY(!data::Connection::anyAbandoned());
+
+    // The current customer's share stops answering: the next folder still loads, and the old
+    // database is let go of rather than closed.
+    const auto stalled = std::make_shared<test::StallingGate>();
+    stalled->hold(m_photos->path());
+    m_customer->folderProbe().setReach([stalled](const QString& folder) { stalled->pass(folder); });
+    QTRY_COMPARE_WITH_TIMEOUT(stalled->waiting(m_photos->path()), 1, 2 * CustomerSession::LongestPollMs);
+    QCOMPARE(m_customer->load(next.path(), false).photoCount, 1);
+    QVERIFY(data::Connection::anyAbandoned());
+    m_customer->choose({u"A.jpg"_s});
+    QVERIFY(m_customer->isChosen(u"A.jpg"_s));
+    stalled->openAll();
 }
 
 QTEST_GUILESS_MAIN(CustomerSessionTest)
