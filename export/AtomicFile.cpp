@@ -1,0 +1,49 @@
+#include "export/AtomicFile.h"
+
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tarvolin::exporting {
+
+QString AtomicFile::cannotWrite(const QString& path, const QString& reason) {
+    return tr("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+void AtomicFile::write(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    // QSaveFile syncs the temporary file to the disk before it renames it.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(cannotWrite(path, file.errorString()));
+}
+
+void AtomicFile::writeThrough(const QString& path, const std::function<void(const QString&)>& writeTo) {
+    const QFileInfo target(path);
+    QTemporaryFile temporary(target.dir().filePath(u".%1.XXXXXX"_s.arg(target.fileName())));
+    if (!temporary.open())
+        throw Error(cannotWrite(path, temporary.errorString()));
+    temporary.close();
+    writeTo(temporary.fileName());
+    QFile written(temporary.fileName());
+    if (!written.open(QIODevice::ReadWrite))
+        throw Error(cannotWrite(path, written.errorString()));
+    if (::fsync(written.handle()) != 0)
+        throw Error(cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno))));
+    written.close();
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        throw Error(cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno))));
+    temporary.setAutoRemove(false); // it is the target now
+}
+
+} // namespace tarvolin::exporting
