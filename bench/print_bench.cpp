@@ -1,5 +1,7 @@
 // The print rows of an order sheet of 200 chosen 24-MP photos (a 150x150 JPEG of each, written to
-// the print database) against the grid loader's time for the thumbnails of the same files.
+// the print database) against the grid loader's time for the thumbnails of the same files; then the
+// sheet of those rows written as PDF beside each of the preview's other exports (web page, RTF,
+// workbook, plain text), so that every export's time reads against the PDF's in one run.
 //
 //   print_bench [--folder=DIR] [--photos=N] [Google Benchmark options]
 //   print_bench --make-folder=DIR [--photos=N]
@@ -14,7 +16,15 @@
 #include "data/ProgramFolder.h"
 #include "data/SelectionDatabase.h"
 #include "data/SelectionStore.h"
+#include "export/HtmlExport.h"
+#include "export/OrderSheet.h"
+#include "export/OrderSheetTemplate.h"
+#include "export/PlainTextExport.h"
 #include "export/PrintRows.h"
+#include "export/ReportRenderer.h"
+#include "export/ReportTemplateFile.h"
+#include "export/RtfExport.h"
+#include "export/SpreadsheetExport.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -31,6 +41,7 @@
 
 using namespace Qt::StringLiterals;
 using tarvolin::exporting::PrintRows;
+using tarvolin::exporting::ReportDocument;
 
 namespace {
 
@@ -150,10 +161,76 @@ void BM_GridLoader(benchmark::State& state) {
     reportPerPhoto(state);
 }
 
+// The order sheet of every chosen photo from the shipped template, prepared once.
+const ReportDocument& sheet() {
+    static const ReportDocument document = [] {
+        namespace data = tarvolin::data;
+        namespace exporting = tarvolin::exporting;
+        data::Connection selection(data::SelectionDatabase::fileIn(g_folder));
+        data::Connection print(QDir(g_programFolder).filePath(data::ProgramFolder::PrintDatabase));
+        data::Connection settings(QDir(g_programFolder).filePath(data::ProgramFolder::SettingsDatabase));
+        PrintRows::write(print, g_folder, PrintRows::collect(selection, g_files));
+        const QString templatePath = QDir(g_programFolder).filePath(exporting::OrderSheet::TemplateFile);
+        exporting::ReportTemplateFile::write(exporting::OrderSheetTemplate::design(), templatePath);
+        return exporting::OrderSheet::build(templatePath,
+                                            exporting::OrderSheet::loadDatasets(selection, print, settings),
+                                            u"张三"_s, u"13800138000"_s);
+    }();
+    return document;
+}
+
+// One export of the sheet per round, into a fresh folder on the photos' disk.
+template <typename Write> void exportSheet(benchmark::State& state, const QString& fileName, Write write) {
+    const ReportDocument& document = sheet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out(QDir(g_folder).filePath(u"export-XXXXXX"_s));
+        const QString path = out.filePath(fileName);
+        state.ResumeTiming();
+        write(document, path);
+    }
+    state.counters["pages"] = document.pageCount();
+}
+
+void BM_ExportPdf(benchmark::State& state) {
+    exportSheet(state, u"sheet.pdf"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::ReportRenderer::writePdf(document, path);
+    });
+}
+
+void BM_ExportHtml(benchmark::State& state) {
+    exportSheet(state, u"sheet.html"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::HtmlExport::write(document, path);
+    });
+}
+
+void BM_ExportRtf(benchmark::State& state) {
+    exportSheet(state, u"sheet.rtf"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::RtfExport::write(document, path);
+    });
+}
+
+void BM_ExportSpreadsheet(benchmark::State& state) {
+    exportSheet(state, u"sheet.xlsx"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::SpreadsheetExport::write(document, path);
+    });
+}
+
+void BM_ExportText(benchmark::State& state) {
+    exportSheet(state, u"sheet.txt"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::PlainTextExport::write(document, path);
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_PrintRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GridLoader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportRtf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportSpreadsheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

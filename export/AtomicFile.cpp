@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +34,16 @@ void AtomicFile::writeThrough(const QString& path, const std::function<void(cons
     if (!temporary.open())
         throw Error(cannotWrite(path, temporary.errorString()));
     temporary.close();
+    // A temporary file is private to its owner; the file it becomes keeps the permissions of the
+    // one it replaces, or gets the usual ones.
+    if (target.exists()) {
+        temporary.setPermissions(QFile::permissions(path));
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::chmod(QFile::encodeName(temporary.fileName()).constData(), 0666 & ~mask) != 0)
+            throw Error(cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
     writeTo(temporary.fileName());
     QFile written(temporary.fileName());
     if (!written.open(QIODevice::ReadWrite))

@@ -1,5 +1,6 @@
 #include "export/PreviewWindow.h"
 
+#include "export/AtomicFile.h"
 #include "export/HtmlExport.h"
 #include "export/OrderSheet.h"
 #include "export/PlainTextExport.h"
@@ -417,8 +418,11 @@ void PreviewWindow::exportTo(const QString& filter, const QString& suffix,
 }
 
 void PreviewWindow::exportPdf() {
-    exportTo(tr("PDF 文件 (*.pdf)"), u"pdf"_s,
-             [this](const QString& path) { ReportRenderer::writePdf(m_document, path, windowTitle()); });
+    exportTo(tr("PDF 文件 (*.pdf)"), u"pdf"_s, [this](const QString& path) {
+        AtomicFile::writeThrough(path, [this](const QString& temporary) {
+            ReportRenderer::writePdf(m_document, temporary, windowTitle());
+        });
+    });
 }
 
 void PreviewWindow::exportHtml() {

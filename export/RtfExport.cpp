@@ -5,6 +5,7 @@
 #include "export/Gb18030.h"
 
 #include <QList>
+#include <algorithm>
 #include <cmath>
 
 namespace tarvolin::exporting {
@@ -15,6 +16,8 @@ constexpr double TwipsPerMm = 1440 / 25.4;
 constexpr double EmuPerMm = 36000;
 constexpr double TextInsetMm = 0.5;
 constexpr int TabStopTwips = 454; // 8 mm, as on screen
+constexpr double ShadeStripMm = 4;
+constexpr int MaxShadeStrips = 64;
 
 int twips(double mm) {
     return int(std::lround(mm * TwipsPerMm));
@@ -140,12 +143,8 @@ private:
             return property("fFilled", 0);
         case ReportFill::Kind::Solid:
             return property("fFilled", 1) + property("fillColor", colourRef(fill.color));
-        case ReportFill::Kind::Gradient:
-            // A linear shade from the left (fillColor) to the right (fillBackColor).
-            return property("fFilled", 1) + property("fillType", 7) +
-                   property("fillColor", colourRef(fill.color)) +
-                   property("fillBackColor", colourRef(fill.endColor)) + property("fillAngle", -90 * 65536) +
-                   property("fillFocus", 100);
+        case ReportFill::Kind::Gradient: // laid by shade()
+            return property("fFilled", 0);
         }
         return {};
     }
@@ -191,7 +190,11 @@ private:
         const int anchor = object.vAlign == ReportObject::VAlign::Center   ? 1
                            : object.vAlign == ReportObject::VAlign::Bottom ? 2
                                                                            : 0;
-        out += shapeStart(object.rect) + property("shapeType", 202) + fill(object.fill) +
+        // A text box keeps only a solid fill when read back; a shade goes on a box behind it.
+        const bool shaded = object.fill.kind == ReportFill::Kind::Gradient;
+        if (shaded)
+            shade(out, object.rect, object.fill);
+        out += shapeStart(object.rect) + property("shapeType", 202) + fill(shaded ? ReportFill{} : object.fill) +
                property("fLine", 0) + property("dxTextLeft", emu(TextInsetMm)) +
                property("dxTextRight", emu(TextInsetMm)) + property("dyTextTop", emu(TextInsetMm / 2)) +
                property("dyTextBottom", emu(TextInsetMm / 2)) + property("anchorText", anchor) +
@@ -199,8 +202,29 @@ private:
         frameLines(out, object.rect, object.frame);
     }
 
+    // Word processors read a shade's angle differently or not at all: the shade from left to right
+    // is laid as narrow upright strips of its colours.
+    void shade(QByteArray& out, const QRectF& rect, const ReportFill& fill) {
+        const int strips = std::clamp(int(rect.width() / ShadeStripMm), 1, MaxShadeStrips);
+        const double width = rect.width() / strips;
+        for (int i = 0; i < strips; ++i) {
+            const double t = strips == 1 ? 0 : double(i) / (strips - 1);
+            const QColor colour = QColor::fromRgbF(
+                float(fill.color.redF() + (fill.endColor.redF() - fill.color.redF()) * t),
+                float(fill.color.greenF() + (fill.endColor.greenF() - fill.color.greenF()) * t),
+                float(fill.color.blueF() + (fill.endColor.blueF() - fill.color.blueF()) * t));
+            // Each strip overlaps the next a little, so no hairline shows between them.
+            const QRectF strip(rect.left() + i * width, rect.top(), i + 1 < strips ? width + 0.2 : width,
+                               rect.height());
+            out += shapeStart(strip) + property("shapeType", 1) + this->fill({ReportFill::Kind::Solid, colour, {}}) +
+                   property("fLine", 0) + "}}";
+        }
+    }
+
     void box(QByteArray& out, const ReportObject& object) {
-        if (object.fill.kind != ReportFill::Kind::None)
+        if (object.fill.kind == ReportFill::Kind::Gradient)
+            shade(out, object.rect, object.fill);
+        else if (object.fill.kind != ReportFill::Kind::None)
             out += shapeStart(object.rect) + property("shapeType", 1) + fill(object.fill) +
                    property("fLine", 0) + "}}";
         frameLines(out, object.rect, object.frame);

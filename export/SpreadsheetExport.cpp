@@ -19,7 +19,10 @@ namespace tarvolin::exporting {
 
 namespace {
 
-constexpr double SnapMm = 1.0; // edges closer than this share one row or column line
+// Edges closer than this share one line. Rows are measured in points everywhere; columns narrower
+// than a character are measured differently by each spreadsheet program, so none is made.
+constexpr double RowSnapMm = 1.0;
+constexpr double ColumnSnapMm = 3.2;
 constexpr double PixelsPerMm = 96 / 25.4;
 constexpr double PointsPerMm = 72 / 25.4;
 constexpr uint8_t PaperA4 = 9;
@@ -28,11 +31,14 @@ constexpr double MarginInches = 0.2;
 // Sorted line positions with the near ones merged.
 class Lines {
 public:
+    explicit Lines(double snap)
+        : m_snap(snap) {}
+
     void add(double at) { m_raw.push_back(at); }
     void settle() {
         std::sort(m_raw.begin(), m_raw.end());
         for (double at : m_raw)
-            if (m_lines.empty() || at - m_lines.back() >= SnapMm)
+            if (m_lines.empty() || at - m_lines.back() >= m_snap)
                 m_lines.push_back(at);
     }
     // The line nearest to `at`.
@@ -52,6 +58,7 @@ public:
     int count() const { return int(m_lines.size()); }
 
 private:
+    double m_snap;
     std::vector<double> m_raw;
     std::vector<double> m_lines;
 };
@@ -91,7 +98,7 @@ public:
         for (const LaidOutPage& page : document.pages) {
             m_columns.add(0);
             m_columns.add(page.size.width());
-            Lines rows;
+            Lines rows(RowSnapMm);
             rows.add(0);
             rows.add(page.size.height());
             for (const PlacedObject& placed : page.objects) {
@@ -229,7 +236,7 @@ private:
         const Border border{object.frame.color, object.frame.width};
         const Lines& rows = m_pageRows[std::size_t(page)];
         const int base = m_firstRow[std::size_t(page)];
-        if (r.height() < SnapMm) {
+        if (r.height() < RowSnapMm) {
             const int at = rows.nearest(r.center().y());
             const int left = m_columns.nearest(r.left()),
                       right = std::max(left + 1, m_columns.nearest(r.right()));
@@ -239,7 +246,7 @@ private:
                 else
                     cell(base, c).top = border;
             }
-        } else if (r.width() < SnapMm) {
+        } else if (r.width() < ColumnSnapMm) {
             const int at = m_columns.nearest(r.center().x());
             const int top = rows.nearest(r.top()), bottom = std::max(top + 1, rows.nearest(r.bottom()));
             for (int row = top; row < bottom; ++row) {
@@ -268,7 +275,10 @@ private:
         else
             first.text = content;
         first.style = &object;
-        const bool spans = range.bottom > range.top || range.right > range.left;
+        // A merged range shows one fill; a shaded text stays in its first cell and runs over the
+        // blank cells of its shade instead.
+        const bool spans = (range.bottom > range.top || range.right > range.left) &&
+                           object.fill.kind != ReportFill::Kind::Gradient;
         if (spans && !first.covered && first.lastRow < 0 && !overlapsMerge(range)) {
             m_merges.push_back(range);
             first.lastRow = range.bottom;
@@ -388,7 +398,7 @@ private:
     }
 
     const ReportDocument& m_document;
-    Lines m_columns;
+    Lines m_columns{ColumnSnapMm};
     std::vector<Lines> m_pageRows;
     std::vector<int> m_firstRow;
     std::map<std::pair<int, int>, Cell> m_cells;
