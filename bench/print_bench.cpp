@@ -172,9 +172,20 @@ const ReportDocument& sheet() {
         PrintRows::write(print, g_folder, PrintRows::collect(selection, g_files));
         const QString templatePath = QDir(g_programFolder).filePath(exporting::OrderSheet::TemplateFile);
         exporting::ReportTemplateFile::write(exporting::OrderSheetTemplate::design(), templatePath);
-        return exporting::OrderSheet::build(templatePath,
-                                            exporting::OrderSheet::loadDatasets(selection, print, settings),
-                                            u"张三"_s, u"13800138000"_s);
+        ReportDocument built = exporting::OrderSheet::build(
+            templatePath, exporting::OrderSheet::loadDatasets(selection, print, settings), u"张三"_s,
+            u"13800138000"_s);
+        // The photos here are copies of one file, but a studio's differ: every placed picture is
+        // made its own, so that no export can write one picture for all.
+        int distinct = 0;
+        for (tarvolin::exporting::LaidOutPage& page : built.pages)
+            for (tarvolin::exporting::PlacedObject& placed : page.objects)
+                if (!placed.picture.isNull()) {
+                    placed.picture = placed.picture.copy();
+                    placed.picture.setPixel(0, 0, qRgb(distinct % 256, distinct / 256, 0));
+                    ++distinct;
+                }
+        return built;
     }();
     return document;
 }

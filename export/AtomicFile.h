@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace tarvolin::exporting {
 
@@ -20,6 +22,11 @@ public:
     // For libraries that write by file name: `writeTo` fills the temporary file it is given.
     // Throws Error naming the file; errors thrown by `writeTo` pass through.
     static void writeThrough(const QString& path, const std::function<void(const QString&)>& writeTo);
+
+    // Many small files into one folder, each whole under its name, the file system flushed once
+    // for all of them rather than once per file. Errors name `reportedPath`.
+    static void writeAll(const QString& folder, const std::vector<std::pair<QString, QByteArray>>& files,
+                         const QString& reportedPath);
 
     static QString cannotWrite(const QString& path, const QString& reason);
 };

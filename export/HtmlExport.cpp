@@ -220,8 +220,10 @@ void HtmlExport::write(const ReportDocument& document, const QString& path, cons
                   (placedObject.object.kind == ReportObject::Kind::Picture && !placedObject.picture.isNull());
     if (any) {
         if (!QDir().mkpath(folder))
-            throw Error(AtomicFile::cannotWrite(folder, tr("不能建立文件夹")));
+            throw Error(AtomicFile::cannotWrite(
+                path, tr("不能建立图片文件夹 %1").arg(QDir::toNativeSeparators(folder))));
         QHash<int, bool> written;
+        std::vector<std::pair<QString, QByteArray>> files;
         for (const LaidOutPage& page : document.pages)
             for (const PlacedObject& placedObject : page.objects) {
                 if (placedObject.object.kind != ReportObject::Kind::Picture || placedObject.picture.isNull())
@@ -230,11 +232,10 @@ void HtmlExport::write(const ReportDocument& document, const QString& path, cons
                 if (written.contains(picture.index))
                     continue;
                 written.insert(picture.index, true);
-                AtomicFile::write(
-                    QDir(folder).filePath(
-                        u"%1.%2"_s.arg(picture.index).arg(QString::fromLatin1(picture.suffix()))),
-                    picture.bytes);
+                files.emplace_back(u"%1.%2"_s.arg(picture.index).arg(QString::fromLatin1(picture.suffix())),
+                                   picture.bytes);
             }
+        AtomicFile::writeAll(folder, files, path);
     }
     AtomicFile::write(path, html.toUtf8());
 }

@@ -445,7 +445,7 @@ void PreviewWindow::exportText() {
     std::vector<QStringList> pages;
     exportTo(tr("文本文件 (*.txt)"), u"txt"_s, [&](const QString& path) {
         pages = PlainTextExport::pages(m_document);
-        PlainTextExport::write(m_document, path);
+        AtomicFile::write(path, PlainTextExport::encode(pages));
         written = true;
     });
     if (!written)
