@@ -1,7 +1,8 @@
-// The order sheet of 200 chosen 24-MP photos: the print rows (a 150x150 JPEG of each, written to
+// The print rows of an order sheet of 200 chosen 24-MP photos (a 150x150 JPEG of each, written to
 // the print database) against the grid loader's time for the thumbnails of the same files; the sheet
-// prepared from the shipped template; its PDF written; a page turn in the preview, from a click on
-// the next-page button to the page painted.
+// of those rows prepared from the shipped template; a page turn in the preview, from a click on the
+// next-page button to the page painted; the sheet written as PDF beside each of the preview's other
+// exports (web page, RTF, workbook, plain text), so that every export's time reads against the PDF's.
 //
 //   print_bench [--folder=DIR] [--photos=N] [Google Benchmark options]
 //   print_bench --make-folder=DIR [--photos=N]
@@ -16,12 +17,16 @@
 #include "data/ProgramFolder.h"
 #include "data/SelectionDatabase.h"
 #include "data/SelectionStore.h"
+#include "export/HtmlExport.h"
 #include "export/OrderSheet.h"
 #include "export/OrderSheetTemplate.h"
+#include "export/PlainTextExport.h"
 #include "export/PreviewWindow.h"
 #include "export/PrintRows.h"
 #include "export/ReportRenderer.h"
 #include "export/ReportTemplateFile.h"
+#include "export/RtfExport.h"
+#include "export/SpreadsheetExport.h"
 #include "support/CameraPhoto.h"
 
 #include <QApplication>
@@ -40,6 +45,7 @@
 
 using namespace Qt::StringLiterals;
 using tarvolin::exporting::PrintRows;
+using tarvolin::exporting::ReportDocument;
 
 namespace {
 
@@ -114,42 +120,55 @@ void BM_GridLoader(benchmark::State& state) {
     reportPerPhoto(state);
 }
 
-tarvolin::exporting::ReportDocument prepareSheet() {
-    tarvolin::data::Connection selection(tarvolin::data::SelectionDatabase::fileIn(g_folder));
-    tarvolin::data::Connection print(
-        QDir(g_programFolder).filePath(tarvolin::data::ProgramFolder::PrintDatabase));
-    tarvolin::data::Connection settings(
-        QDir(g_programFolder).filePath(tarvolin::data::ProgramFolder::SettingsDatabase));
-    return tarvolin::exporting::OrderSheet::build(
-        QDir(g_programFolder).filePath(tarvolin::exporting::OrderSheet::TemplateFile),
-        tarvolin::exporting::OrderSheet::loadDatasets(selection, print, settings), u"王丽"_s,
-        u"13800138000"_s);
+// The order sheet of the print rows from the shipped template.
+ReportDocument prepareSheet() {
+    namespace data = tarvolin::data;
+    namespace exporting = tarvolin::exporting;
+    data::Connection selection(data::SelectionDatabase::fileIn(g_folder));
+    data::Connection print(QDir(g_programFolder).filePath(data::ProgramFolder::PrintDatabase));
+    data::Connection settings(QDir(g_programFolder).filePath(data::ProgramFolder::SettingsDatabase));
+    return exporting::OrderSheet::build(QDir(g_programFolder).filePath(exporting::OrderSheet::TemplateFile),
+                                        exporting::OrderSheet::loadDatasets(selection, print, settings),
+                                        u"张三"_s, u"13800138000"_s);
 }
 
-// Reads the print rows written by BM_PrintRows, so it runs after it.
+// The order sheet of every chosen photo, prepared once.
+const ReportDocument& sheet() {
+    static const ReportDocument document = [] {
+        namespace data = tarvolin::data;
+        namespace exporting = tarvolin::exporting;
+        data::Connection selection(data::SelectionDatabase::fileIn(g_folder));
+        data::Connection print(QDir(g_programFolder).filePath(data::ProgramFolder::PrintDatabase));
+        data::Connection settings(QDir(g_programFolder).filePath(data::ProgramFolder::SettingsDatabase));
+        PrintRows::write(print, g_folder, PrintRows::collect(selection, g_files));
+        ReportDocument built = prepareSheet();
+        // The photos here are copies of one file, but a studio's differ: every placed picture is
+        // made its own, so that no export can write one picture for all.
+        int distinct = 0;
+        for (tarvolin::exporting::LaidOutPage& page : built.pages)
+            for (tarvolin::exporting::PlacedObject& placed : page.objects)
+                if (!placed.picture.isNull()) {
+                    placed.picture = placed.picture.copy();
+                    placed.picture.setPixel(0, 0, qRgb(distinct % 256, distinct / 256, 0));
+                    ++distinct;
+                }
+        return built;
+    }();
+    return document;
+}
+
 void BM_PrepareSheet(benchmark::State& state) {
+    state.counters["pages"] = sheet().pageCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(prepareSheet());
-    state.counters["pages"] = double(prepareSheet().pageCount());
-}
-
-void BM_WritePdf(benchmark::State& state) {
-    const auto sheet = prepareSheet();
-    QTemporaryDir folder;
-    for (auto _ : state)
-        tarvolin::exporting::ReportRenderer::writePdf(sheet, folder.filePath(u"sheet.pdf"_s));
-    state.counters["MB"] = double(QFileInfo(folder.filePath(u"sheet.pdf"_s)).size()) / 1e6;
-    if (qEnvironmentVariableIsSet("KEEP_PDF"))
-        QFile::copy(folder.filePath(u"sheet.pdf"_s), qEnvironmentVariable("KEEP_PDF"));
 }
 
 // Every page seen for the first time: the costly turn, since a page once painted is kept.
 void BM_PageTurn(benchmark::State& state) {
-    const auto sheet = prepareSheet();
     std::unique_ptr<tarvolin::exporting::PreviewWindow> window;
     QPushButton* next = nullptr;
     const auto open = [&] {
-        window = std::make_unique<tarvolin::exporting::PreviewWindow>(sheet);
+        window = std::make_unique<tarvolin::exporting::PreviewWindow>(sheet());
         window->resize(1600, 900);
         window->show();
         window->repaint();
@@ -157,15 +176,58 @@ void BM_PageTurn(benchmark::State& state) {
     };
     open();
     for (auto _ : state) {
-        if (window->currentPage() + 1 >= sheet.pageCount()) {
+        if (window->currentPage() + 1 >= sheet().pageCount()) {
             state.PauseTiming();
             open();
             state.ResumeTiming();
         }
         next->click();
-        // Rendering the window paints the new page, as the screen would.
+        // Rendering the view paints the new page, as the screen would.
         benchmark::DoNotOptimize(window->findChild<QScrollArea*>()->viewport()->grab());
     }
+}
+
+// One export of the sheet per round, into a fresh folder on the photos' disk.
+template <typename Write> void exportSheet(benchmark::State& state, const QString& fileName, Write write) {
+    const ReportDocument& document = sheet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out(QDir(g_folder).filePath(u"export-XXXXXX"_s));
+        const QString path = out.filePath(fileName);
+        state.ResumeTiming();
+        write(document, path);
+    }
+    state.counters["pages"] = document.pageCount();
+}
+
+void BM_ExportPdf(benchmark::State& state) {
+    exportSheet(state, u"sheet.pdf"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::ReportRenderer::writePdf(document, path);
+    });
+}
+
+void BM_ExportHtml(benchmark::State& state) {
+    exportSheet(state, u"sheet.html"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::HtmlExport::write(document, path);
+    });
+}
+
+void BM_ExportRtf(benchmark::State& state) {
+    exportSheet(state, u"sheet.rtf"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::RtfExport::write(document, path);
+    });
+}
+
+void BM_ExportSpreadsheet(benchmark::State& state) {
+    exportSheet(state, u"sheet.xlsx"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::SpreadsheetExport::write(document, path);
+    });
+}
+
+void BM_ExportText(benchmark::State& state) {
+    exportSheet(state, u"sheet.txt"_s, [](const ReportDocument& document, const QString& path) {
+        tarvolin::exporting::PlainTextExport::write(document, path);
+    });
 }
 
 } // namespace
@@ -173,8 +235,12 @@ void BM_PageTurn(benchmark::State& state) {
 BENCHMARK(BM_PrintRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_GridLoader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PrepareSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_WritePdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PageTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+BENCHMARK(BM_ExportPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportRtf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportSpreadsheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,7 +1,12 @@
 #include "export/PreviewWindow.h"
 
+#include "export/AtomicFile.h"
+#include "export/HtmlExport.h"
 #include "export/OrderSheet.h"
+#include "export/PlainTextExport.h"
 #include "export/ReportRenderer.h"
+#include "export/RtfExport.h"
+#include "export/SpreadsheetExport.h"
 #include "platform/Error.h"
 #include "widgets/ErrorBox.h"
 
@@ -197,15 +202,15 @@ QMenu* PreviewWindow::buildExportMenu() {
         action->setObjectName(name);
         return action;
     };
-    // Spreadsheet, Word, web page and text come with the report designer.
-    add(u"EXCEL2"_s, tr("Excel-电子表格"))->setEnabled(false);
-    add(u"RTF2"_s, tr("RTF-Word 文件"))->setEnabled(false);
-    add(u"html2"_s, tr("Html--网页文件"))->setEnabled(false);
+    connect(add(u"EXCEL2"_s, tr("Excel-电子表格")), &QAction::triggered, this,
+            &PreviewWindow::exportSpreadsheet);
+    connect(add(u"RTF2"_s, tr("RTF-Word 文件")), &QAction::triggered, this, &PreviewWindow::exportRtf);
+    connect(add(u"html2"_s, tr("Html--网页文件")), &QAction::triggered, this, &PreviewWindow::exportHtml);
     connect(add(u"PDF2"_s, tr("PDF---文件")), &QAction::triggered, this, &PreviewWindow::exportPdf);
     connect(add(u"BMP2"_s, tr("BMP---图片")), &QAction::triggered, this, [this] { exportImages("bmp"); });
     connect(add(u"JPG2"_s, tr("JPG---图片")), &QAction::triggered, this, [this] { exportImages("jpg"); });
     connect(add(u"tif2"_s, tr("TIF---图片")), &QAction::triggered, this, [this] { exportImages("tif"); });
-    add(u"txt2"_s, tr("纯文本 点阵打印机"))->setEnabled(false);
+    connect(add(u"txt2"_s, tr("纯文本 点阵打印机")), &QAction::triggered, this, &PreviewWindow::exportText);
     return menu;
 }
 
@@ -396,13 +401,62 @@ QString PreviewWindow::askFileName(const QString& filter, const QString& suffix)
     return dialog.selectedFiles().constFirst();
 }
 
-void PreviewWindow::exportPdf() {
-    const QString path = askFileName(tr("PDF 文件 (*.pdf)"), u"pdf"_s);
+void PreviewWindow::exportTo(const QString& filter, const QString& suffix,
+                             const std::function<void(const QString&)>& write) {
+    const QString path = askFileName(filter, suffix);
     if (path.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    widgets::guarded(this, [&] { ReportRenderer::writePdf(m_document, path, windowTitle()); });
+    try {
+        write(path);
+    } catch (const std::exception& error) {
+        QApplication::restoreOverrideCursor();
+        widgets::showErrorBox(this, widgets::messageOf(error));
+        return;
+    }
     QApplication::restoreOverrideCursor();
+}
+
+void PreviewWindow::exportPdf() {
+    exportTo(tr("PDF 文件 (*.pdf)"), u"pdf"_s, [this](const QString& path) {
+        AtomicFile::writeThrough(path, [this](const QString& temporary) {
+            ReportRenderer::writePdf(m_document, temporary, windowTitle());
+        });
+    });
+}
+
+void PreviewWindow::exportHtml() {
+    exportTo(tr("网页文件 (*.html *.htm)"), u"html"_s,
+             [this](const QString& path) { HtmlExport::write(m_document, path, windowTitle()); });
+}
+
+void PreviewWindow::exportRtf() {
+    exportTo(tr("RTF 文件 (*.rtf)"), u"rtf"_s,
+             [this](const QString& path) { RtfExport::write(m_document, path); });
+}
+
+void PreviewWindow::exportSpreadsheet() {
+    exportTo(tr("Excel 工作簿 (*.xlsx)"), u"xlsx"_s,
+             [this](const QString& path) { SpreadsheetExport::write(m_document, path); });
+}
+
+void PreviewWindow::exportText() {
+    bool written = false;
+    std::vector<QStringList> pages;
+    exportTo(tr("文本文件 (*.txt)"), u"txt"_s, [&](const QString& path) {
+        pages = PlainTextExport::pages(m_document);
+        AtomicFile::write(path, PlainTextExport::encode(pages));
+        written = true;
+    });
+    if (!written)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(m_printer.pageLayout());
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(u"TextPrintDialog"_s);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    widgets::guarded(this, [&] { PlainTextExport::print(pages, printer); });
 }
 
 void PreviewWindow::exportImages(const QByteArray& format) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPrinter>
 #include <QWidget>
+#include <functional>
 #include <map>
 
 class QLabel;
@@ -39,6 +40,11 @@ public:
     void exportPdf();
     // One image per page at 300 dpi; `format` is the image writer's format name.
     void exportImages(const QByteArray& format);
+    void exportHtml();
+    void exportRtf();
+    void exportSpreadsheet();
+    // Plain text for a dot-matrix printer; once written, the print dialog offers to print it.
+    void exportText();
 
 signals:
     void pageChanged(int page);
@@ -57,6 +63,9 @@ private:
     // The page at the current zoom, painted once and kept until the zoom changes.
     const QImage& pageImage(int page);
     QString askFileName(const QString& filter, const QString& suffix);
+    // Asks for the file name, then writes it; a failure is named in the standard error box.
+    void exportTo(const QString& filter, const QString& suffix,
+                  const std::function<void(const QString&)>& write);
     void showPageInView();
 
     ReportDocument m_document;

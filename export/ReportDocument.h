@@ -13,6 +13,13 @@ namespace tarvolin::exporting {
 struct PlacedObject {
     ReportObject object;
     QImage picture;
+
+    // Where the picture lands, in mm: scaled to fit the object, its aspect kept, centred.
+    QRectF pictureRect() const {
+        QRectF target(QPointF(), QSizeF(picture.size()).scaled(object.rect.size(), Qt::KeepAspectRatio));
+        target.moveCenter(object.rect.center());
+        return target;
+    }
 };
 
 struct LaidOutPage {

@@ -1,5 +1,6 @@
 #include "export/ReportRenderer.h"
 
+#include "export/ReportFonts.h"
 #include "platform/Error.h"
 
 #include <QFile>
@@ -21,23 +22,11 @@ namespace tarvolin::exporting {
 namespace {
 
 constexpr double MmPerInch = 25.4;
-constexpr double DesignDpi = 96; // font sizes are pixels of this screen
 constexpr double TabStopMm = 8;
-
-// The Windows face names of the template stand for the CJK fonts Debian installs.
-QStringList familiesFor(const QString& family) {
-    QStringList families{family};
-    if (family.startsWith(u"楷体"_s))
-        families << u"AR PL UKai CN"_s << u"AR PL UKai TW"_s << u"AR PL KaitiM GB"_s;
-    if (family.startsWith(u"宋体"_s) || family.startsWith(u"仿宋"_s))
-        families << u"AR PL UMing CN"_s << u"Noto Serif CJK SC"_s;
-    families << u"Noto Sans CJK SC"_s << u"WenQuanYi Zen Hei"_s;
-    return families;
-}
 
 QFont fontFor(const ReportFont& design, double pixelsPerMm) {
     QFont font;
-    font.setFamilies(familiesFor(design.family));
+    font.setFamilies(reportFontFamilies(design.family));
     font.setPixelSize(qMax(1, int(std::lround(design.pixels * MmPerInch / DesignDpi * pixelsPerMm))));
     font.setBold(design.bold);
     font.setItalic(design.italic);
@@ -131,10 +120,8 @@ void paintObject(QPainter& painter, const PlacedObject& placed, double pixelsPer
     case ReportObject::Kind::Picture:
         paintFill(painter, object.fill, rect);
         if (!placed.picture.isNull()) {
-            const QSizeF size = QSizeF(placed.picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-            QRectF target(QPointF(), size);
-            target.moveCenter(rect.center());
-            painter.drawImage(target, placed.picture);
+            const QRectF mm = placed.pictureRect();
+            painter.drawImage(QRectF(mm.topLeft() * pixelsPerMm, mm.size() * pixelsPerMm), placed.picture);
         }
         paintFrame(painter, object.frame, rect, pixelsPerMm);
         return;

@@ -1,4 +1,5 @@
 // The print preview as the counter staff use it, driven offscreen by its named controls.
+#include "ReadOnlyFolder.h"
 #include "export/PreviewWindow.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -129,6 +131,10 @@ private slots:
     void pdfExportWritesEveryPage();
     void imageExportWritesOneFilePerPage_data();
     void imageExportWritesOneFilePerPage();
+    void sheetExportsWriteTheChosenFile_data();
+    void sheetExportsWriteTheChosenFile();
+    void exportIntoUnwritableFolderNamesTheFile_data();
+    void exportIntoUnwritableFolderNamesTheFile();
     void eachPreviewIsItsOwnWindow();
     void templateThatCannotBePreparedOpensEmpty_data();
     void templateThatCannotBePreparedOpensEmpty();
@@ -166,10 +172,10 @@ void TestPreviewWindow::exportMenuItemsInOrder() {
     for (QAction* action : menu->actions())
         items << action->objectName() + u'|' + action->text() + u'|' +
                      (action->isEnabled() ? u"on"_s : u"off"_s);
-    QCOMPARE(items, (QStringList{u"EXCEL2|Excel-电子表格|off"_s, u"RTF2|RTF-Word 文件|off"_s,
-                                 u"html2|Html--网页文件|off"_s, u"PDF2|PDF---文件|on"_s,
+    QCOMPARE(items, (QStringList{u"EXCEL2|Excel-电子表格|on"_s, u"RTF2|RTF-Word 文件|on"_s,
+                                 u"html2|Html--网页文件|on"_s, u"PDF2|PDF---文件|on"_s,
                                  u"BMP2|BMP---图片|on"_s, u"JPG2|JPG---图片|on"_s, u"tif2|TIF---图片|on"_s,
-                                 u"txt2|纯文本 点阵打印机|off"_s}));
+                                 u"txt2|纯文本 点阵打印机|on"_s}));
 }
 
 void TestPreviewWindow::pagesTurnAndStatusFollows() {
@@ -294,6 +300,71 @@ void TestPreviewWindow::imageExportWritesOneFilePerPage() {
         QVERIFY(qGray(image.pixel(1240, blockY)) < 60);
         QVERIFY(qGray(image.pixel(1240, page == 1 ? 3100 : 400)) > 200);
     }
+}
+
+void TestPreviewWindow::sheetExportsWriteTheChosenFile_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("xlsx") << u"EXCEL2"_s << u"xlsx"_s;
+    QTest::newRow("rtf") << u"RTF2"_s << u"rtf"_s;
+    QTest::newRow("html") << u"html2"_s << u"html"_s;
+    QTest::newRow("txt") << u"txt2"_s << u"txt"_s;
+}
+
+// What each file holds is the exports' own tests; here the menu item writes the file named in
+// the dialog, and the text export then offers the printer.
+void TestPreviewWindow::sheetExportsWriteTheChosenFile() {
+    QFETCH(QString, item);
+    QFETCH(QString, suffix);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"订单."_s + suffix);
+    PreviewWindow window(twoPages());
+    window.show();
+    answerFileDialog(path);
+    QString offered;
+    QTimer refuser;
+    QObject::connect(&refuser, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            offered = dialog->objectName();
+            dialog->reject();
+        }
+    });
+    refuser.start(10);
+    child<QAction>(window, item)->trigger();
+    QVERIFY(QFileInfo(path).size() > 0);
+    QCOMPARE(offered, item == u"txt2"_s ? u"TextPrintDialog"_s : QString());
+}
+
+void TestPreviewWindow::exportIntoUnwritableFolderNamesTheFile_data() {
+    sheetExportsWriteTheChosenFile_data();
+    QTest::newRow("pdf") << u"PDF2"_s << u"pdf"_s;
+}
+
+void TestPreviewWindow::exportIntoUnwritableFolderNamesTheFile() {
+    QFETCH(QString, item);
+    QFETCH(QString, suffix);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"订单."_s + suffix);
+    tarvolin::test::ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.isEffective())
+        QSKIP("cannot make a folder read-only here");
+    PreviewWindow window(twoPages());
+    window.show();
+    answerFileDialog(path);
+    QString boxText;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = shown->text();
+            shown->accept();
+        } else if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    closer.start(10);
+    child<QAction>(window, item)->trigger();
+    QVERIFY2(boxText.contains(QDir::toNativeSeparators(path)), qPrintable(boxText));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestPreviewWindow::eachPreviewIsItsOwnWindow() {
