@@ -6,9 +6,9 @@
 //
 // DIR (default: a temporary folder) must be on the disk the photos would live on; it gets 50
 // files of about 8 MB each.
+#include "CameraPhoto.h"
 #include "browse/PhotoFile.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
 #include <memory>
-#include <random>
 #include <turbojpeg.h>
 
 using namespace Qt::StringLiterals;
@@ -35,67 +34,9 @@ QString g_folder;
 QStringList g_photos;
 qint64 g_photoBytes = 0;
 
-// A picture with the smooth areas and fine detail of a photo, so the compressed size is a camera's.
-QImage photoLikePicture() {
-    QImage image(PhotoSize, QImage::Format_RGB32);
-    std::mt19937 random(12345);
-    // Sensor noise as a camera at ISO 400 leaves it: about 8 MB at quality 92, as camera files are.
-    std::uniform_int_distribution<int> noise(-28, 28);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int texture = int(40 * std::sin(x * 0.05) * std::cos(y * 0.031));
-            const int r = std::clamp(x * 200 / image.width() + texture + noise(random), 0, 255);
-            const int g = std::clamp(y * 180 / image.height() + texture / 2 + noise(random), 0, 255);
-            const int b = std::clamp(120 + texture + noise(random), 0, 255);
-            line[x] = qRgb(r, g, b);
-        }
-    }
-    return image;
-}
-
-QByteArray encode(const QImage& image, int quality) {
-    tjhandle handle = tjInitCompress();
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    tjCompress2(handle, image.constBits(), image.width(), int(image.bytesPerLine()), image.height(),
-                TJPF_BGRX, &buffer, &size, TJSAMP_420, quality, 0);
-    QByteArray jpeg(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    tjFree(buffer);
-    tjDestroy(handle);
-    return jpeg;
-}
-
-// A camera file: the picture with camera EXIF, orientation 1 and a 160x107 EXIF thumbnail.
-QByteArray cameraPhoto() {
-    const QImage picture = photoLikePicture();
-    const QByteArray jpeg = encode(picture, 92);
-    const QByteArray thumbnail =
-        encode(picture.scaled(160, 107, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 85);
-    auto image =
-        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), long(jpeg.size()));
-    image->readMetadata();
-    Exiv2::ExifData& exif = image->exifData();
-    exif["Exif.Image.Make"] = "Canon";
-    exif["Exif.Image.Model"] = "Canon EOS 90D";
-    exif["Exif.Image.Orientation"] = uint16_t(1);
-    exif["Exif.Photo.DateTimeOriginal"] = "2026:12:01 10:20:30";
-    exif["Exif.Photo.PixelXDimension"] = uint32_t(PhotoSize.width());
-    exif["Exif.Photo.PixelYDimension"] = uint32_t(PhotoSize.height());
-    Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
-                                            long(thumbnail.size()));
-    image->writeMetadata();
-    Exiv2::BasicIo& io = image->io();
-    io.open();
-    QByteArray out(qsizetype(io.size()), Qt::Uninitialized);
-    io.read(reinterpret_cast<Exiv2::byte*>(out.data()), long(out.size()));
-    io.close();
-    return out;
-}
-
 // Lays the same camera files out again, so every contender starts from the same photos.
 void writePhotos() {
-    static const QByteArray photo = cameraPhoto();
+    static const QByteArray photo = tarvolin::bench::cameraPhoto(PhotoSize);
     g_photoBytes = photo.size();
     g_photos.clear();
     for (int i = 1; i <= PhotoCount; ++i) {
@@ -161,7 +102,8 @@ void BM_DecodeTurnReencode(benchmark::State& state) {
                           ulong(jpeg.size()), image.bits(), width, int(image.bytesPerLine()), height,
                           TJPF_BGRX, 0);
             const QImage turned = image.transformed(QTransform().rotate(90));
-            const QByteArray out = encode(turned, tarvolin::browse::PhotoFile::ReencodeQuality);
+            const QByteArray out =
+                tarvolin::bench::encodeJpeg(turned, tarvolin::browse::PhotoFile::ReencodeQuality);
             QSaveFile save(path);
             if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
                 qFatal("cannot save %s", qPrintable(path));
