@@ -54,7 +54,7 @@ void writePhotos() {
 }
 
 void reportPerPhoto(benchmark::State& state) {
-    state.counters["ms_per_photo"] =
+    state.counters["time_per_photo"] =
         benchmark::Counter(double(PhotoCount) * double(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["MB_per_photo"] = double(g_photoBytes) / 1e6;
