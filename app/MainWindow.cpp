@@ -26,6 +26,7 @@
 #include "platform/GlobalHotKey.h"
 #include "requirements/RequirementWindows.h"
 #include "settings/SettingsWindow.h"
+#include "tools/ShowCropWindow.h"
 #include "viewer/ShowViewer.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ModalDialog.h"
@@ -362,7 +363,9 @@ void MainWindow::createMenus() {
     rename->setEnabled(true);
     connect(rename, &QAction::triggered, this, [this] { guarded(this, [this] { renameSelected(); }); });
     m_gridMenu->addSeparator();
-    addMenuItem(m_gridMenu, "N23", tr("裁剪照片"));
+    QAction* crop = addMenuItem(m_gridMenu, "N23", tr("裁剪照片"));
+    crop->setEnabled(true);
+    connect(crop, &QAction::triggered, this, [this] { guarded(this, [this] { cropSelected(); }); });
     m_gridMenu->addSeparator();
     QAction* exportAll = addMenuItem(m_gridMenu, "N31", tr("倒出全部挑好的照片"));
     QAction* sheetFromGrid = addMenuItem(m_gridMenu, "n32", tr("倒出制作要求到Excel"));
@@ -566,6 +569,25 @@ void MainWindow::rotationStopped() {
         widgets::showErrorBox(this, std::exchange(m_rotationFailure, QString()));
 }
 
+void MainWindow::cropSelected() {
+    if (isRotating())
+        return;
+    const QStringList keys = m_grid->selectedKeysInOrder();
+    if (keys.isEmpty()) {
+        QMessageBox::information(this, QApplication::applicationDisplayName(), tr("请先选择要裁剪的照片。"));
+        return;
+    }
+    cropPhoto(this, keys.first());
+}
+
+bool MainWindow::cropPhoto(QWidget* parent, const QString& photoKey) {
+    const tools::CropOutcome outcome = tools::showCropWindow(parent, m_session->filePath(photoKey));
+    // Made again from the file whether or not it was saved, unless it could not even be read.
+    if (outcome.loaded)
+        m_grid->reloadThumbnail(m_grid->photos()->rowOfKey(photoKey));
+    return outcome.saved;
+}
+
 void MainWindow::renameSelected() {
     if (isRotating())
         return;
@@ -615,10 +637,11 @@ exporting::ExportContext& MainWindow::exportContext() {
 void MainWindow::openViewer(int row) {
     if (row < 0 || row >= m_grid->photos()->rowCount())
         return;
-    const viewer::ViewerOptions options =
+    viewer::ViewerOptions options =
         viewer::gridOptions(*m_grid, m_programFolder.path(), [this](QWidget* parent, const QString& key) {
             requirements::addRequirement(parent, *m_session, m_settings, key);
         });
+    options.crop = [this](QWidget* parent, const QString& key) { return cropPhoto(parent, key); };
     viewer::openFromGrid(this, *m_grid, *m_session, options, row);
 }
 

@@ -96,6 +96,8 @@ private:
     void rotateSelected(browse::QuarterTurn turn);
     void rotationStopped();
     bool isRotating() const;
+    void cropSelected();
+    bool cropPhoto(QWidget* parent, const QString& photoKey);
     void renameSelected();
     void showView(int mode, bool shuffle);
     void shuffleView();

@@ -2,6 +2,7 @@
 
 #include "browse/JpegDecoder.h"
 #include "browse/JpegHead.h"
+#include "browse/PhotoRewrite.h"
 #include "platform/Error.h"
 
 #include <QBuffer>
@@ -26,7 +27,8 @@ using namespace Qt::StringLiterals;
 
 namespace tarvolin::browse {
 
-namespace {
+// Shared with the crop, which lives in a file of its own.
+namespace rewrite {
 
 // Ends the hidden name of a save in progress, before mkstemp's six characters.
 const QString TemporarySuffix = QStringLiteral(".tarvolin-");
@@ -36,19 +38,6 @@ constexpr int Rgb32Format = TJPF_BGRX;
 #else
 constexpr int Rgb32Format = TJPF_XRGB;
 #endif
-
-// An element of the square's symmetry group as the matrix it applies to pixel positions
-// (x right, y down, origin at the centre): new = m * old.
-struct Placement {
-    int a, b, c, d;
-
-    Placement operator*(const Placement& o) const {
-        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d};
-    }
-    bool operator==(const Placement&) const = default;
-    bool mirrors() const { return a * d - b * c < 0; }
-    bool swapsAxes() const { return a == 0; }
-};
 
 struct Transform {
     int op;
@@ -126,16 +115,6 @@ bool isHarmless(const char* warning) {
     return QByteArrayView(warning).contains("extraneous bytes");
 }
 
-struct TurboHandle {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
-using TurboPointer = std::unique_ptr<void, TurboHandle>;
-
-struct TurboBuffer {
-    void operator()(unsigned char* buffer) const { tjFree(buffer); }
-};
-using TurboBufferPointer = std::unique_ptr<unsigned char, TurboBuffer>;
-
 void initialiseExiv2() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -145,9 +124,6 @@ void initialiseExiv2() {
     });
 }
 
-using ExivImage = std::unique_ptr<Exiv2::Image>;
-
-// Exiv2 reads the bytes where they are: they must outlive the image.
 // Exiv2 reads the bytes where they are: they must outlive the image.
 ExivImage openMetadata(const QByteArray& jpeg) {
     ExivImage image(
@@ -212,16 +188,6 @@ QByteArray thumbnailJpeg(const QImage& picture, int side) {
         small = small.convertToFormat(QImage::Format_RGB32);
     return encodeJpeg(small, TJSAMP_420, 85);
 }
-
-struct Rewrite {
-    QByteArray jpeg;      // the transformed picture
-    QSize size;           // its stored size, now upright
-    const QImage* pixels; // the new picture, at full or reduced size, where it was decoded; else null
-    int thumbnailSide;    // of the new embedded thumbnail
-    ExivImage source;     // metadata to carry over where the encoder wrote none, else null
-    bool invertedCmyk = false;
-    bool inkPicture = false; // the original was CMYK
-};
 
 // Sets the orientation to upright, the stated pixel size to the new one, and makes the embedded
 // thumbnail anew. Metadata is written only where there is some.
@@ -344,7 +310,9 @@ QString systemReason(int error) {
     return qt_error_string(error);
 }
 
-} // namespace
+} // namespace rewrite
+
+using namespace rewrite;
 
 PhotoFile PhotoFile::load(const QString& filePath) {
     PhotoFile photo;

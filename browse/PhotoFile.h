@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <chrono>
@@ -38,6 +39,14 @@ public:
     // Turns the picture upright by its orientation, then a quarter turn, in one transform. Throws
     // Error when the picture cannot be decoded in full; the held bytes are then unchanged.
     void turn(QuarterTurn turn);
+    // Cuts the picture down to `rect`, in pixels of the picture as shown (its orientation applied);
+    // the result is upright. Lossless where the rectangle's left and top edges lie on block edges
+    // of the stored picture as turned upright, else decoded, cut and encoded again. Throws Error
+    // when the rectangle is not inside the picture or the picture cannot be decoded in full; the
+    // held bytes are then unchanged.
+    void crop(const QRect& rect);
+    // The picture as shown: the stored size with the orientation applied.
+    QSize uprightSize() const;
     // Whether the last transform kept every DCT coefficient.
     bool wasLossless() const { return m_lossless; }
 

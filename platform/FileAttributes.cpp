@@ -10,6 +10,7 @@
 #include <linux/msdos_fs.h>
 #include <optional>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -228,6 +229,18 @@ bool isHiddenOrSystem(const QString& filePath) {
     // FAT and Windows use the same two bits for hidden and system.
     static_assert(ATTR_HIDDEN == windowsHidden && ATTR_SYS == windowsSystem);
     return attributes && (*attributes & (windowsHidden | windowsSystem)) != 0;
+}
+
+} // namespace tarvolin::platform
+
+namespace tarvolin::platform {
+
+bool clearReadOnly(const QString& filePath) {
+    const QByteArray path = QFile::encodeName(filePath);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || (info.st_mode & 0222) != 0)
+        return false;
+    return ::chmod(path.constData(), (info.st_mode & 07777) | S_IWUSR) == 0;
 }
 
 } // namespace tarvolin::platform

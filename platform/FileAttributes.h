@@ -18,3 +18,12 @@ bool keepsDosAttributes(const QString& path);
 bool isHiddenOrSystem(const QString& filePath);
 
 } // namespace tarvolin::platform
+
+namespace tarvolin::platform {
+
+// Clears the read-only state of a file: gives its owner the right to write where nobody had it
+// (FAT and SMB mounts keep the read-only attribute as the write bits). Returns whether a change
+// was needed and made; false for a file already writable or when the system refuses. Never throws.
+bool clearReadOnly(const QString& filePath);
+
+} // namespace tarvolin::platform

@@ -25,6 +25,9 @@ struct ViewerOptions {
     std::function<QImage(const QString& filePath)> thumbnail;
     QString programFolder; // where the pointer files lie
     int lookAhead = 1;     // photos decoded ahead on each side of the one on screen
+    // The crop window on a photo of the list, its grid thumbnail made again after it closes;
+    // true when the file was saved cropped. Without it "裁减照片" stays disabled.
+    std::function<bool(QWidget* parent, const QString& photoKey)> crop{};
 };
 
 // Shows the full-screen viewer modally on photo `startRow` and returns the index of the photo it

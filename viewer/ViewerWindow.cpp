@@ -239,7 +239,7 @@ void ViewerWindow::createMenu() {
     addItem(m_menu, "N1", m_texts.flipHorizontal, false);
     addItem(m_menu, "N2", m_texts.flipVertical, false);
     m_menu->addSeparator();
-    addItem(m_menu, "N9", m_texts.crop, false);
+    QAction* crop = addItem(m_menu, "N9", m_texts.crop, bool(m_options.crop));
     m_menu->addSeparator();
     QAction* slideShow = addItem(m_menu, "N13", m_texts.slideShow);
     QAction* stopSlideShow = addItem(m_menu, "N15", m_texts.stopSlideShow);
@@ -255,6 +255,7 @@ void ViewerWindow::createMenu() {
     connect(slideShow, &QAction::triggered, this, [this] { m_slideTimer->start(); });
     connect(stopSlideShow, &QAction::triggered, this, [this] { m_slideTimer->stop(); });
     connect(comment, &QAction::triggered, this, &ViewerWindow::showCommentHelp);
+    connect(crop, &QAction::triggered, this, [this] { widgets::guarded(this, [this] { cropPhoto(); }); });
     connect(close, &QAction::triggered, this, &QWidget::close);
 }
 
@@ -598,6 +599,31 @@ void ViewerWindow::showCommentHelp() {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), m_texts.commentHelp,
                     QMessageBox::Ok, this);
     box.exec();
+}
+
+void ViewerWindow::cropPhoto() {
+    // QDialog's own hide would end this window's modal loop: the window is only taken off screen.
+    QWidget::setVisible(false);
+    // The crop window shows its own pointers over the photo and its handles.
+    if (m_pointerSet) {
+        QGuiApplication::restoreOverrideCursor();
+        m_pointerSet = false;
+    }
+    bool saved = false;
+    {
+        const auto showAgain = qScopeGuard([this] {
+            showFullScreen();
+            activateWindow();
+            setPointer(Pointer::Photo);
+        });
+        saved = m_options.crop(parentWidget() ? parentWidget() : this, currentName());
+    }
+    if (!saved)
+        return;
+    // The cropped file is decoded afresh: the images held are of the photo before.
+    m_decoder->setFullWanted({}, false);
+    m_decoder->setWanted({});
+    showPhoto(m_index);
 }
 
 void ViewerWindow::information(const QString& message) {

@@ -93,6 +93,7 @@ private:
     void drop();
     void addRequirement();
     void showCommentHelp();
+    void cropPhoto();
 
     void showPanel();
     void hidePanel();

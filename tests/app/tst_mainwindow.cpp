@@ -13,6 +13,8 @@
 #include "data/SettingsStore.h"
 #include "platform/Error.h"
 #include "platform/GlobalHotKey.h"
+#include "tools/CropView.h"
+#include "tools/CropWindow.h"
 #include "widgets/ErrorBox.h"
 
 #include <QAction>
@@ -28,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -101,6 +104,7 @@ private slots:
     void rotationTurnsTheSelectedPhotosOffTheWindowThread();
     void rotationStopsAtAReadOnlyPhotoAndSaysWhich();
     void renameTakesTheSelectionInOrderAndReloadsTheGrid();
+    void cropTakesTheFirstSelectedPhotoAndRebuildsItsThumbnail();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -959,6 +963,74 @@ void MainWindowTest::renameTakesTheSelectionInOrderAndReloadsTheGrid() {
     QCOMPARE(grid->selectedRowsInOrder(), QList<int>{0});
     QCOMPARE(window->session().gridOrder(), (QStringList{u"1.jpg"_s, u"2.jpg"_s, u"IMG_02.jpg"_s}));
     delete seen;
+}
+
+namespace {
+
+void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& point) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, point, widget->mapToGlobal(point), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Draws a tall selection over the photo, crops to it with a double click and saves.
+void cropTallAndSave(tools::CropWindow* window) {
+    auto* cen1 = window->findChild<tools::CropView*>(u"cen1"_s);
+    const QRectF shown = cen1->pictureRect();
+    const QPointF from = shown.topLeft() + QPointF(shown.width() * 0.1, shown.height() * 0.05);
+    const QPointF to = shown.topLeft() + QPointF(shown.width() * 0.4, shown.height() * 0.95);
+    sendMouse(cen1, QEvent::MouseButtonPress, from);
+    sendMouse(cen1, QEvent::MouseMove, to);
+    sendMouse(cen1, QEvent::MouseButtonRelease, to);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        sendMouse(cen1, type, (from + to) / 2);
+    // Later, so that the test's driver, not running then, sees the question.
+    QTimer::singleShot(0, window->findChild<QPushButton*>(u"Button2"_s), &QPushButton::click);
+}
+
+} // namespace
+
+void MainWindowTest::cropTakesTheFirstSelectedPhotoAndRebuildsItsThumbnail() {
+    QTemporaryDir photos;
+    const QString folder = makeJpegFolder(photos, u"c"_s, 3);
+    auto window = shownWindowOn(folder);
+    auto* grid = window->grid();
+    QStringList seen;
+    bool cropped = false;
+    QTimer driver;
+    driver.setInterval(20);
+    connect(&driver, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen << box->text();
+            box->button(box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok)
+                ->click();
+        } else if (auto* crop = qobject_cast<tools::CropWindow*>(modal);
+                   crop && !crop->isLoading() && !cropped) {
+            cropped = true;
+            seen << QDir(folder).relativeFilePath(crop->filePath());
+            cropTallAndSave(crop);
+        }
+    });
+    driver.start();
+
+    grid->clearSelection();
+    window->findChild<QAction*>(u"N23"_s)->trigger();
+    grid->selectRow(2);
+    grid->selectionModel()->select(grid->model()->index(0, 0), QItemSelectionModel::Select);
+    window->findChild<QAction*>(u"N23"_s)->trigger();
+
+    QCOMPARE(seen, (QStringList{u"请先选择要裁剪的照片。"_s, u"IMG_03.jpg"_s,
+                                u"提示：保存后原图将被覆盖，是否保存？"_s}));
+    const QString path = folder + u"/IMG_03.jpg"_s;
+    QVERIFY(imageSizeOf(path).height() > imageSizeOf(path).width());
+    QCOMPARE(imageSizeOf(folder + u"/IMG_01.jpg"_s), QSize(64, 48));
+    // The grid shows the cropped picture.
+    QTRY_VERIFY(grid->loader()->cached(path).has_value());
+    QTRY_COMPARE(grid->loader()->cached(path)->image.height() > grid->loader()->cached(path)->image.width(),
+                 true);
 }
 
 QTEST_MAIN(MainWindowTest)

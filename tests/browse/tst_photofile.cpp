@@ -1,6 +1,7 @@
 // Turning photo files: generated pictures with every orientation and size, and the shared real
 // photos (camera metadata, damaged files). Every check reads the file back from the disk.
 #include "browse/JpegDecoder.h"
+#include "browse/PhotoCrop.h"
 #include "browse/PhotoFile.h"
 #include "platform/Error.h"
 
@@ -12,11 +13,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTransform>
+#include <cmath>
 #include <exiv2/exiv2.hpp>
 #include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <turbojpeg.h>
 
 using namespace Qt::StringLiterals;
 using namespace tarvolin;
@@ -196,6 +199,46 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Smooth waves of a period of about 20 pixels in each channel: a picture moved by a few pixels
+// differs clearly from itself.
+QImage waves(const QSize& size) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y,
+                           qRgb(int(128 + 100 * std::sin(x * 0.3)), int(128 + 100 * std::sin(y * 0.37)),
+                                int(128 + 100 * std::sin((x + y) * 0.2))));
+    }
+    return image;
+}
+
+QByteArray encodedWith(const QImage& rgb32, int subsampling) {
+    tjhandle handle = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    tjCompress2(handle, rgb32.constBits(), rgb32.width(), int(rgb32.bytesPerLine()), rgb32.height(),
+                TJPF_BGRX, &buffer, &size, subsampling, 90, 0);
+    const QByteArray jpeg(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    tjFree(buffer);
+    tjDestroy(handle);
+    return jpeg;
+}
+
+// Chroma samples repeated rather than interpolated across block edges, so a picture cut on
+// block edges decodes to exactly the pixels of the same region of the whole.
+QImage decodeBlockwise(const QByteArray& jpeg) {
+    tjhandle handle = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    tjDecompressHeader3(handle, data, ulong(jpeg.size()), &width, &height, &subsampling, &colorspace);
+    QImage image(width, height, QImage::Format_RGB32);
+    const int status =
+        tjDecompress2(handle, data, ulong(jpeg.size()), image.bits(), width, int(image.bytesPerLine()),
+                      height, TJPF_BGRX, TJFLAG_FASTUPSAMPLE | TJFLAG_ACCURATEDCT);
+    tjDestroy(handle);
+    return status == 0 ? image : QImage();
+}
+
 } // namespace
 
 class TestPhotoFile : public QObject {
@@ -215,6 +258,12 @@ private slots:
     void readOnlyPhotoIsReported();
     void keepsPermissionBits();
     void removesOnlyOldAbandonedSaves();
+    void cropsLosslesslyOnBlockEdges_data();
+    void cropsLosslesslyOnBlockEdges();
+    void cropsTheUprightRegion_data();
+    void cropsTheUprightRegion();
+    void cropOutsideThePictureIsRefused();
+    void croppedSaveOverReadOnlyPhoto();
 
 private:
     QTemporaryDir m_dir;
@@ -429,6 +478,106 @@ void TestPhotoFile::removesOnlyOldAbandonedSaves() {
     QCOMPARE(left, (QStringList{u".IMG_0002.jpg.tarvolin-x9Y8z7"_s, u".IMG_0004.jpg.tarvolin-a1B2"_s,
                                 u".IMG_0005.jpg"_s, u".IMG_0006.jpg.tarvolin-q1w2e3"_s,
                                 u".IMG_0007.jpg.tarvolin-r4t5y6"_s, u"IMG_0003.jpg.tarvolin-a1B2c3"_s}));
+}
+
+void TestPhotoFile::cropsLosslesslyOnBlockEdges_data() {
+    QTest::addColumn<int>("subsampling");
+    QTest::addColumn<QRect>("rect");
+    // 200x120 is not whole blocks of 16 on either side; the cut's size need not be either.
+    QTest::newRow("4:2:0 inside") << int(TJSAMP_420) << QRect(32, 48, 101, 37);
+    QTest::newRow("4:2:0 to the right and bottom edges") << int(TJSAMP_420) << QRect(176, 96, 24, 24);
+    QTest::newRow("4:4:4 on 8-pixel edges") << int(TJSAMP_444) << QRect(8, 40, 57, 80);
+    QTest::newRow("4:2:2 16 wide, 8 high") << int(TJSAMP_422) << QRect(16, 8, 33, 33);
+    QTest::newRow("grey") << int(TJSAMP_GRAY) << QRect(72, 0, 128, 119);
+}
+
+void TestPhotoFile::cropsLosslesslyOnBlockEdges() {
+    QFETCH(int, subsampling);
+    QFETCH(QRect, rect);
+    const QString path = m_dir.filePath(u"blocks.jpg"_s);
+    QImage picture = waves(QSize(200, 120));
+    if (subsampling == TJSAMP_GRAY)
+        picture = picture.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+    writeAll(path, encodedWith(picture, subsampling));
+    const QImage whole = decodeBlockwise(readAll(path));
+
+    PhotoFile photo = PhotoFile::load(path);
+    photo.crop(rect);
+    QVERIFY(photo.wasLossless());
+    photo.save();
+
+    QCOMPARE(decodeBlockwise(readAll(path)), whole.copy(rect));
+}
+
+void TestPhotoFile::cropsTheUprightRegion_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<bool>("lossless");
+    // Upright 101x75, 4:2:0: along an axis the orientation reverses, the block edges lie
+    // 101 % 16 = 5 or 75 % 16 = 11 pixels in from the start.
+    QTest::newRow("1 on edges") << 1 << QRect(16, 32, 40, 30) << true;
+    QTest::newRow("1 off edges") << 1 << QRect(5, 5, 40, 30) << false;
+    QTest::newRow("3 on edges") << 3 << QRect(5, 11, 40, 30) << true;
+    QTest::newRow("3 on unturned edges") << 3 << QRect(16, 16, 40, 30) << false;
+    QTest::newRow("5 on edges") << 5 << QRect(16, 16, 60, 50) << true;
+    QTest::newRow("6 on edges") << 6 << QRect(21, 16, 40, 30) << true;
+    QTest::newRow("6 on unturned edges") << 6 << QRect(16, 16, 40, 30) << false;
+    QTest::newRow("6 whole picture") << 6 << QRect(0, 0, 101, 75) << false;
+    QTest::newRow("7 on edges") << 7 << QRect(37, 27, 64, 48) << true;
+    QTest::newRow("8 on edges") << 8 << QRect(16, 27, 40, 30) << true;
+    QTest::newRow("8 off edges") << 8 << QRect(3, 7, 90, 60) << false;
+}
+
+void TestPhotoFile::cropsTheUprightRegion() {
+    QFETCH(int, orientation);
+    QFETCH(QRect, rect);
+    QFETCH(bool, lossless);
+    const QImage upright = waves(QSize(101, 75));
+    const QString path = m_dir.filePath(u"turned.jpg"_s);
+    writeAll(path, cameraFile(storedFor(upright, orientation), orientation));
+
+    PhotoFile photo = PhotoFile::load(path);
+    QCOMPARE(photo.uprightSize(), upright.size());
+    photo.crop(rect);
+    QCOMPARE(photo.wasLossless(), lossless);
+    photo.save();
+
+    const QByteArray result = readAll(path);
+    const QImage stored = decodeStored(result);
+    QCOMPARE(stored.size(), rect.size());
+    // About 3 for the right region cut losslessly, 7 encoded again; over 11 for one a pixel off.
+    const double off = difference(stored, upright.copy(rect));
+    QVERIFY2(off < 9, qPrintable(QString::number(off)));
+    QCOMPARE(orientationOf(result), 1);
+    QCOMPARE(QString::fromStdString(keptMetadata(result)["Exif.Image.Make"]), u"Tarvolin test"_s);
+    const QImage thumbnail = exifThumbnailOf(result);
+    QVERIFY(difference(thumbnail, stored.scaled(thumbnail.size())) < 12);
+}
+
+void TestPhotoFile::cropOutsideThePictureIsRefused() {
+    const QString path = m_dir.filePath(u"outside.jpg"_s);
+    writeAll(path, cameraFile(storedFor(waves(QSize(101, 75)), 6), 6));
+    const QByteArray before = readAll(path);
+    for (const QRect& rect : {QRect(0, 0, 75, 101), QRect(-1, 0, 10, 10), QRect(10, 10, 0, 5)}) {
+        PhotoFile photo = PhotoFile::load(path);
+        QVERIFY_THROWS_EXCEPTION(Error, photo.crop(rect));
+        QCOMPARE(photo.bytes(), before);
+    }
+}
+
+void TestPhotoFile::croppedSaveOverReadOnlyPhoto() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"locked.jpg"_s);
+    writeAll(path, cameraFile(quadrants(QSize(64, 48)), 1));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    saveCroppedPhoto(PhotoFile::load(path), QRect(32, 0, 32, 24));
+
+    const QImage result = decodeStored(readAll(path));
+    QCOMPARE(result.size(), QSize(32, 24));
+    QCOMPARE(quadrantColours(result), QList<QRgb>(4, qRgb(0, 255, 0)));
+    QVERIFY(QFileInfo(path).isWritable());
+    QCOMPARE(filesIn(dir.path()), QStringList{u"locked.jpg"_s});
 }
 
 QTEST_GUILESS_MAIN(TestPhotoFile)

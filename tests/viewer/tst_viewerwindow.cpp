@@ -248,6 +248,7 @@ private slots:
     void closes_data();
     void closes();
     void gridSelectsThePhotoTheViewerEndedOn();
+    void cropHidesTheViewerAndShowsTheCroppedPhoto();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -772,6 +773,38 @@ void ViewerWindowTest::gridSelectsThePhotoTheViewerEndedOn() {
              qPrintable(u"cell at %1 of %2"_s.arg(cell.center().y()).arg(grid.viewport()->height())));
     QVERIFY(folder.store().isChosen(u"IMG_040.jpg"_s));
     QVERIFY(grid.cursor().shape() != Qt::PointingHandCursor);
+}
+
+void ViewerWindowTest::cropHidesTheViewerAndShowsTheCroppedPhoto() {
+    Folder folder({u"a.jpg=hopper.jpg"_s, u"b.jpg=hopper.jpg"_s});
+    ViewerOptions context = folder.options();
+    ViewerWindow* viewer = nullptr;
+    bool hiddenWhileCropping = false;
+    QStringList cropped;
+    context.crop = [&](QWidget*, const QString& key) {
+        hiddenWhileCropping = !viewer->isVisible();
+        cropped << key;
+        // A tall strip of the square photo, as a saved crop leaves the file.
+        QImage strip(40, 160, QImage::Format_RGB32);
+        strip.fill(Qt::darkGreen);
+        strip.save(folder.path(key), "JPEG");
+        return true;
+    };
+    ViewerWindow window(folder.session(), context, 1);
+    viewer = &window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* fitted = child<FittedView>(&window, u"en2"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(fitted->isSharp(), Timeout);
+    QCOMPARE(fitted->pictureRect().width(), fitted->pictureRect().height());
+
+    QVERIFY(item(&window, "N9")->isEnabled());
+    item(&window, "N9")->trigger();
+    QVERIFY(hiddenWhileCropping);
+    QCOMPARE(cropped, QStringList{u"b.jpg"_s});
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fitted->isSharp() && fitted->pictureRect().height() == 4 * fitted->pictureRect().width(), Timeout);
 }
 
 int main(int argc, char** argv) {
