@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browse/PhotoPlacement.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QSize>
@@ -9,6 +11,8 @@ namespace tarvolin::browse {
 
 // A quarter turn as the user sees the photo, after its EXIF orientation.
 enum class QuarterTurn { Clockwise, CounterClockwise };
+// A mirror of the photo as the user sees it: left to right, or top to bottom.
+enum class Flip { Horizontal, Vertical };
 
 // One JPEG photo file held in memory for a rewrite: every change to a photo's pixels goes through
 // here. A transform is lossless wherever the picture's size allows it exactly, else the picture is
@@ -37,6 +41,11 @@ public:
     // Turns the picture upright by its orientation, then a quarter turn, in one transform. Throws
     // Error when the picture cannot be decoded in full; the held bytes are then unchanged.
     void turn(QuarterTurn turn);
+    // Turns the picture upright, then mirrors it, in one transform; as turn().
+    void flip(Flip flip);
+    // Turns the picture upright, then lays it down as `change` says (any chain of turns and
+    // mirrors of the picture as seen), in one transform; as turn().
+    void place(const PhotoPlacement& change);
     // Whether the last transform kept every DCT coefficient.
     bool wasLossless() const { return m_lossless; }
 
