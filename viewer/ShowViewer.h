@@ -14,6 +14,8 @@ class ThumbnailGrid;
 
 namespace tarvolin::viewer {
 
+class PhotoWriteQueue;
+
 // What the viewer is given besides the customer session, whose grid order it steps through (a
 // copy taken at opening), whose marks it reads and through which it chooses and drops.
 struct ViewerOptions {
@@ -25,13 +27,17 @@ struct ViewerOptions {
     std::function<QImage(const QString& filePath)> thumbnail;
     QString programFolder; // where the pointer files lie
     int lookAhead = 1;     // photos decoded ahead on each side of the one on screen
+    // Writes the turns and flips into the files, and may outlive the viewer; the viewer makes its
+    // own when null.
+    PhotoWriteQueue* photoWrites = nullptr;
 };
 
 // Shows the full-screen viewer modally on photo `startRow` and returns the index of the photo it
 // shows when closed. Nothing opens for a row outside the list (the result is then `startRow`).
 int showViewer(QWidget* parent, browse::CustomerSession& session, const ViewerOptions& options, int startRow);
 
-// Options for the photos of `grid`: its cached thumbnails stand in while photos decode.
+// Options for the photos of `grid`: its cached thumbnails stand in while photos decode, and a photo
+// the viewer turned or flipped gets its thumbnail made again once its file is written.
 ViewerOptions gridOptions(browse::ThumbnailGrid& grid, const QString& programFolder,
                           ViewerOptions::AddRequirement addRequirement);
 
