@@ -25,10 +25,11 @@ ComparePane::ComparePane(const QString& photoKey, QWidget* parent)
     QFont font(u"宋体"_s);
     font.setPixelSize(14);
     m_caption->setFont(font);
-    m_caption->setAttribute(Qt::WA_TranslucentBackground);
+    // On a dark backdrop: the photos behind it are often bright sky.
+    m_caption->setStyleSheet(
+        u"QLabel { background: rgba(0, 0, 0, 150); border-radius: 3px; padding: 3px 8px; }"_s);
     m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_caption->setContentsMargins(0, 0, 0, 3);
-    m_caption->move(10, 8);
+    m_caption->move(8, 8);
 }
 
 void ComparePane::setFitted(const QImage& image, const QSize& shownSize) {
@@ -57,9 +58,10 @@ void ComparePane::setView(qreal zoom, const QPointF& centre) {
 }
 
 void ComparePane::setCaption(const QString& text, bool chosen) {
-    QPalette palette = m_caption->palette();
-    palette.setColor(QPalette::WindowText, chosen ? ChosenColour : CaptionColour);
-    m_caption->setPalette(palette);
+    // On a dark backdrop: the photos behind it are often bright sky.
+    m_caption->setStyleSheet(
+        u"QLabel { color: %1; background: rgba(0, 0, 0, 150); border-radius: 3px; padding: 3px 8px; }"_s.arg(
+            (chosen ? ChosenColour : CaptionColour).name()));
     m_caption->setText(text);
     m_caption->adjustSize();
 }

@@ -2,6 +2,7 @@
 
 #include "browse/PhotoFile.h"
 #include "platform/Error.h"
+#include "platform/ThreadPriority.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -48,6 +49,7 @@ PhotoWriteQueue::~PhotoWriteQueue() {
 void PhotoWriteQueue::change(const QString& filePath, const browse::PhotoPlacement& step) {
     Record& record = m_records[filePath];
     record.target = step * record.target;
+    record.forgotten = false;
     if (!record.busy)
         startWrite(filePath);
 }
@@ -58,7 +60,9 @@ bool PhotoWriteQueue::isBusy(const QString& filePath) const {
 }
 
 void PhotoWriteQueue::forget(const QString& filePath) {
-    if (!isBusy(filePath))
+    if (isBusy(filePath))
+        m_records[filePath].forgotten = true;
+    else
         m_records.remove(filePath);
 }
 
@@ -74,6 +78,8 @@ void PhotoWriteQueue::startWrite(const QString& filePath) {
     record.busy = true;
     const browse::PhotoPlacement target = record.target;
     m_pool.start([this, filePath, change, target] {
+        // The picture on screen is painted before the file is written.
+        platform::lowerCurrentThreadPriority();
         const QString error = writePhoto(filePath, change);
         QMetaObject::invokeMethod(
             this, [this, filePath, target, error] { finishWrite(filePath, target, error); },
@@ -85,14 +91,19 @@ void PhotoWriteQueue::finishWrite(const QString& filePath, const browse::PhotoPl
                                   const QString& error) {
     Record& record = m_records[filePath];
     record.busy = false;
+    const bool forgotten = record.forgotten;
     if (!error.isEmpty()) {
-        // Tried again with the next change of the photo, together with it.
+        // Tried again with the next change of the photo, together with it, unless forgotten.
+        if (forgotten)
+            m_records.remove(filePath);
         emit failed(filePath, error);
         return;
     }
     record.written = target;
     if (record.target != record.written)
         startWrite(filePath);
+    else if (forgotten)
+        m_records.remove(filePath);
     emit written(filePath);
 }
 

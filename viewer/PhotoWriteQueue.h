@@ -26,8 +26,8 @@ public:
     void change(const QString& filePath, const browse::PhotoPlacement& step);
     // Whether a write of the photo is running or waiting.
     bool isBusy(const QString& filePath) const;
-    // Forgets what was not written of a photo that is not busy: the next change starts from the
-    // file as it is.
+    // Forgets what was not written of a photo: the next change starts from the file as it is. A
+    // photo being written is forgotten once its writes end.
     void forget(const QString& filePath);
     // Waits until nothing is being written; results still come through the event loop.
     void waitForDone();
@@ -43,6 +43,7 @@ private:
         browse::PhotoPlacement target;  // the photo as shown, from the file as first changed
         browse::PhotoPlacement written; // what the file holds of it
         bool busy = false;
+        bool forgotten = false; // to go once not busy
     };
 
     void startWrite(const QString& filePath);

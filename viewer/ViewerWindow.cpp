@@ -139,6 +139,9 @@ ViewerWindow::ViewerWindow(browse::CustomerSession& session, const ViewerOptions
 }
 
 ViewerWindow::~ViewerWindow() {
+    // The queue may outlive the viewer: what it could not write is not retried with another one.
+    for (auto it = m_adjusted.cbegin(); it != m_adjusted.cend(); ++it)
+        m_writes->forget(it.key());
     qApp->removeEventFilter(this);
     if (m_pointerSet)
         QGuiApplication::restoreOverrideCursor();

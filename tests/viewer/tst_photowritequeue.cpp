@@ -66,6 +66,7 @@ private slots:
     void quickChangesEndInTheShownPicture_data();
     void quickChangesEndInTheShownPicture();
     void readOnlyPhotoIsWrittenAllTheSame();
+    void failedWriteLeavesTheFileAndIsRetried_data();
     void failedWriteLeavesTheFileAndIsRetried();
 };
 
@@ -117,7 +118,15 @@ void TestPhotoWriteQueue::readOnlyPhotoIsWrittenAllTheSame() {
     QVERIFY(QFileInfo(path).permissions() & QFile::WriteOwner);
 }
 
+void TestPhotoWriteQueue::failedWriteLeavesTheFileAndIsRetried_data() {
+    QTest::addColumn<bool>("forgotten");
+    QTest::newRow("still on screen") << false;
+    // The viewer showed the photo anew from its file, or closed.
+    QTest::newRow("forgotten") << true;
+}
+
 void TestPhotoWriteQueue::failedWriteLeavesTheFileAndIsRetried() {
+    QFETCH(bool, forgotten);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"a.jpg"_s);
     QVERIFY(QFile::copy(fixture(u"Landscape_1.jpg"_s), path));
@@ -130,6 +139,8 @@ void TestPhotoWriteQueue::failedWriteLeavesTheFileAndIsRetried() {
         const test::FileSizeLimit full(rlim_t(bytes.size() / 2));
         QVERIFY(full.isEffective());
         queue.change(path, PhotoPlacement::clockwise());
+        if (forgotten)
+            queue.forget(path);
         queue.waitForDone();
     }
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, Timeout);
@@ -137,10 +148,12 @@ void TestPhotoWriteQueue::failedWriteLeavesTheFileAndIsRetried() {
     QCOMPARE(readAll(path), bytes);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.jpg"_s});
 
-    // The next change writes the failed one too: the file ends as the screen shows it.
+    // The next change writes the failed one too, unless forgotten: the file ends as the screen
+    // shows it.
     queue.change(path, PhotoPlacement::horizontalFlip());
     QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, Timeout);
-    const PhotoPlacement shown = PhotoPlacement::horizontalFlip() * PhotoPlacement::clockwise();
+    const PhotoPlacement shown =
+        PhotoPlacement::horizontalFlip() * (forgotten ? PhotoPlacement() : PhotoPlacement::clockwise());
     QVERIFY(difference(decodeStored(path), shown.apply(before)) < 3);
 }
 

@@ -7,6 +7,7 @@
 #include "browse/PhotoListModel.h"
 #include "browse/PhotoPlacement.h"
 #include "browse/ThumbnailGrid.h"
+#include "browse/ThumbnailLoader.h"
 #include "data/Connection.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
@@ -255,6 +256,7 @@ private slots:
     void turnsAndFlipsShowAtOnceAndReachTheFile_data();
     void turnsAndFlipsShowAtOnceAndReachTheFile();
     void failedWriteShowsANoteAndLeavesTheFile();
+    void gridThumbnailFollowsTheWrittenTurn();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -882,6 +884,35 @@ void ViewerWindowTest::failedWriteShowsANoteAndLeavesTheFile() {
     step(&window, Step::Backspace);
     QCOMPARE(caption(&window), u"1/2 a.jpg"_s);
     QTRY_VERIFY_WITH_TIMEOUT(fitted->isSharp() && fitted->picture().size() == wide, Timeout);
+}
+
+void ViewerWindowTest::gridThumbnailFollowsTheWrittenTurn() {
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    Folder folder({u"a.jpg=Landscape_1.jpg"_s, u"b.jpg=flower.jpg"_s});
+    browse::ThumbnailGrid grid;
+    grid.setSession(&folder.session());
+    grid.photos()->setPhotos(QFileInfo(folder.path(u"a.jpg"_s)).absolutePath(), folder.keys());
+    grid.resize(500, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QString path = folder.path(u"a.jpg"_s);
+    const auto thumbnail = [&grid, &path] {
+        const auto cached = grid.loader()->cached(path);
+        return cached ? cached->image : QImage();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!thumbnail().isNull(), Timeout);
+    QVERIFY(thumbnail().width() > thumbnail().height());
+
+    ViewerOptions context = gridOptions(grid, QString(), {});
+    {
+        ViewerWindow window(folder.session(), context, 0);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(child<FittedView>(&window, u"en2"_s)->isSharp(), Timeout);
+        item(&window, "N901")->trigger();
+    }
+    // Written after the viewer closed; the grid makes the thumbnail again from the file.
+    QTRY_VERIFY_WITH_TIMEOUT(!thumbnail().isNull() && thumbnail().width() < thumbnail().height(), Timeout);
 }
 
 int main(int argc, char** argv) {
