@@ -27,6 +27,7 @@
 #include "requirements/RequirementWindows.h"
 #include "settings/SettingsWindow.h"
 #include "tools/ShowCropWindow.h"
+#include "viewer/CompareWindow.h"
 #include "viewer/ShowViewer.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ModalDialog.h"
@@ -371,6 +372,11 @@ void MainWindow::createMenus() {
     QAction* sheetFromGrid = addMenuItem(m_gridMenu, "n32", tr("倒出制作要求到Excel"));
     m_gridMenu->addSeparator();
     QAction* selectAll = addMenuItem(m_gridMenu, "N21", tr("全选"));
+    m_gridMenu->addSeparator();
+    m_compareAction = addMenuItem(m_gridMenu, "compareAction", tr("对比照片"));
+    connect(m_compareAction, &QAction::triggered, this, [this] {
+        guarded(this, [this] { viewer::showCompare(this, *m_session, m_grid->selectedKeysInOrder()); });
+    });
     for (QAction* action : {choose, drop, selectAll})
         action->setEnabled(true);
     connect(choose, &QAction::triggered, this, [this] { guarded(this, [this] { chooseSelected(); }); });
@@ -705,6 +711,7 @@ void MainWindow::showGridMenu(const QPoint& position) {
         m_hotKeyShuffle = data::SettingsStore(m_settings).shuffleByHotKey();
         m_shuffleAction->setVisible(!m_hotKeyShuffle);
     });
+    m_compareAction->setEnabled(viewer::CompareWindow::canCompare(m_grid->selectedKeysInOrder().size()));
     m_gridMenu->popup(m_grid->viewport()->mapToGlobal(position));
 }
 

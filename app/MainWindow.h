@@ -137,6 +137,7 @@ private:
     QMenu* m_viewMenu = nullptr;             // PopupMenu3
     QMenu* m_exportMenu = nullptr;           // PopupMenu2
     QAction* m_shuffleAction = nullptr;      // N9
+    QAction* m_compareAction = nullptr;
     platform::GlobalHotKey* m_hotKey = nullptr;
     browse::RotationRun* m_rotation = nullptr;
     QStringList m_rotatingKeys; // the photos of the running rotation, in its order

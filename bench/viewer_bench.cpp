@@ -1,6 +1,7 @@
 // Latency of the full-screen viewer on camera-sized JPEGs: a "next" key to the new photo painted
 // (look-ahead warm and cold), a button press to the actual-size view painted, and the resident
-// memory while stepping through a long folder of 45-MP photos.
+// memory while stepping through a long folder of 45-MP photos, and a quarter turn to the turned
+// photo painted (the file written in the background meanwhile).
 //
 //   viewer_bench [--files N] [--steps N] [--folder DIR]
 //
@@ -14,9 +15,11 @@
 #include "data/SelectionStore.h"
 #include "viewer/ActualSizeView.h"
 #include "viewer/FittedView.h"
+#include "viewer/PhotoWriteQueue.h"
 #include "viewer/ShowViewer.h"
 #include "viewer/ViewerWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
@@ -209,6 +212,7 @@ public:
                     lookAhead} {
         m_session.load(folder, false);
         m_session.setGridOrder(keys);
+        m_options.photoWrites = &m_writes;
     }
 
     ViewerWindow* open(int row, double* openMs) {
@@ -262,10 +266,32 @@ public:
         return ms;
     }
 
+    // "顺时针旋转" from the menu; the time until the turned photo is painted.
+    double turn() {
+        QAction* clockwise = m_window->findChild<QAction*>(u"N901"_s);
+        const QSize before = fitted()->picture().size();
+        QElapsedTimer timer;
+        timer.start();
+        clockwise->trigger();
+        return waitFor(fitted(), timer, [this, before] {
+            return fitted()->isSharp() && fitted()->picture().size() != before;
+        });
+    }
+
+    // The time until the file of the photo on screen holds every turn given.
+    double written(const QElapsedTimer& since) {
+        const QString path =
+            QDir(m_session.folder()).filePath(m_session.gridOrder().value(m_window->currentIndex()));
+        while (m_writes.isBusy(path))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return since.nsecsElapsed() / 1e6;
+    }
+
     void close() { m_window.reset(); }
 
 private:
     browse::CustomerSession m_session;
+    PhotoWriteQueue m_writes;
     ViewerOptions m_options;
     std::unique_ptr<ViewerWindow> m_window;
 };
@@ -299,7 +325,7 @@ void measure(const QString& label, const QString& folder, const QStringList& key
     const int rounds = std::min<int>(8, int(keys.size()) / 4);
     const bool large = label.startsWith(u"45"_s);
 
-    Stats open, warm, cold, press, held;
+    Stats open, warm, cold, press, held, turn, write;
     {
         Bench bench(folder, keys, program, 1, thumbnails);
         double opened = 0;
@@ -310,6 +336,19 @@ void measure(const QString& label, const QString& folder, const QStringList& key
             idle(1000);
             press.add(bench.press());
             idle(200);
+            warm.add(bench.next());
+        }
+        // Quarter turns, each 300 ms after the last while the file is still being written; four,
+        // so that the photo ends as it began.
+        for (int i = 0; i < rounds / 2; ++i) {
+            idle(1000);
+            QElapsedTimer sinceFirst;
+            sinceFirst.start();
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                turn.add(bench.turn());
+                idle(300);
+            }
+            write.add(bench.written(sinceFirst));
             warm.add(bench.next());
         }
         // A held key (30 a second): each key shows something at once; the photo sharpens later.
@@ -337,6 +376,8 @@ void measure(const QString& label, const QString& folder, const QStringList& key
     printRow("next key -> painted sharp, look-ahead cold", label, cold, large ? 300 : 200);
     printRow("held key -> thumbnail or photo painted", label, held, 30);
     printRow("press after 1 s on screen -> actual size painted", label, press, 50);
+    printRow("clockwise turn -> turned photo painted", label, turn, 50);
+    printRow("four turns 300 ms apart -> file written (background)", label, write, 0);
 }
 
 void measureMemory(const QString& folder, const QStringList& keys, const QString& program) {

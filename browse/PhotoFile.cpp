@@ -341,6 +341,14 @@ void PhotoFile::readHead() {
 }
 
 void PhotoFile::turn(QuarterTurn turn) {
+    place(turn == QuarterTurn::Clockwise ? PhotoPlacement::clockwise() : PhotoPlacement::counterClockwise());
+}
+
+void PhotoFile::flip(Flip flip) {
+    place(flip == Flip::Horizontal ? PhotoPlacement::horizontalFlip() : PhotoPlacement::verticalFlip());
+}
+
+void PhotoFile::place(const PhotoPlacement& change) {
     initialiseExiv2();
     const QString name = QDir::toNativeSeparators(m_filePath);
     const auto damaged = [&name](const QString& reason) {
@@ -349,8 +357,8 @@ void PhotoFile::turn(QuarterTurn turn) {
     if (!JpegDecoder::fitsInMemory(m_storedSize))
         throw damaged(tr("图片太大"));
 
-    const Placement quarter = placementOf(turn == QuarterTurn::Clockwise ? TJXOP_ROT90 : TJXOP_ROT270);
-    const Placement placement = quarter * placementOf(uprightOp(m_orientation));
+    const Placement placement =
+        Placement{change.a(), change.b(), change.c(), change.d()} * placementOf(uprightOp(m_orientation));
     const int op = opOf(placement);
 
     TurboPointer handle(tjInitTransform());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browse/PhotoPlacement.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QRect>
@@ -11,6 +13,8 @@ namespace tarvolin::browse {
 
 // A quarter turn as the user sees the photo, after its EXIF orientation.
 enum class QuarterTurn { Clockwise, CounterClockwise };
+// A mirror of the photo as the user sees it: left to right, or top to bottom.
+enum class Flip { Horizontal, Vertical };
 
 // One JPEG photo file held in memory for a rewrite: every change to a photo's pixels goes through
 // here. A transform is lossless wherever the picture's size allows it exactly, else the picture is
@@ -47,6 +51,11 @@ public:
     void crop(const QRect& rect);
     // The picture as shown: the stored size with the orientation applied.
     QSize uprightSize() const;
+    // Turns the picture upright, then mirrors it, in one transform; as turn().
+    void flip(Flip flip);
+    // Turns the picture upright, then lays it down as `change` says (any chain of turns and
+    // mirrors of the picture as seen), in one transform; as turn().
+    void place(const PhotoPlacement& change);
     // Whether the last transform kept every DCT coefficient.
     bool wasLossless() const { return m_lossless; }
 

@@ -60,11 +60,13 @@ struct LookAheadDecoder::Job {
     QSize box;
     quint64 generation = 0;
     bool lookAhead = false; // a neighbour of the photo on screen
+    quint64 epoch = 0;      // of the file, when it was asked for
 
     QString key() const {
+        const QString file = QString::number(epoch) + u':' + path;
         if (kind == Kind::Full)
-            return QStringLiteral("full:") + path;
-        return QStringLiteral("%1x%2:").arg(box.width()).arg(box.height()) + path;
+            return QStringLiteral("full:") + file;
+        return QStringLiteral("%1x%2:").arg(box.width()).arg(box.height()) + file;
     }
 };
 
@@ -127,6 +129,14 @@ void LookAheadDecoder::setFullWanted(const QString& filePath, bool urgent) {
     requeue(urgent);
 }
 
+void LookAheadDecoder::forget(const QString& filePath) {
+    ++m_epochs[filePath];
+    m_fitted.remove(filePath);
+    if (filePath == m_fullPath)
+        m_full.reset();
+    requeue(false);
+}
+
 std::optional<PhotoImage> LookAheadDecoder::fitted(const QString& filePath) const {
     const auto it = m_fitted.constFind(filePath);
     if (it == m_fitted.constEnd())
@@ -152,7 +162,7 @@ void LookAheadDecoder::requeue(bool fullUrgent) {
     pending.clear();
     std::optional<Job> fullJob;
     if (!m_fullPath.isEmpty() && !m_full) {
-        Job job{Job::Kind::Full, m_fullPath, {}, generation};
+        Job job{Job::Kind::Full, m_fullPath, {}, generation, false, m_epochs.value(m_fullPath)};
         if (!m_shared->running.contains(job.key()))
             fullJob = job;
     }
@@ -164,16 +174,16 @@ void LookAheadDecoder::requeue(bool fullUrgent) {
             pending.push_back(*fullJob);
         if (i == m_wanted.size())
             break;
-        Job job{Job::Kind::Fitted, m_wanted[i], m_box, generation, i > 0};
+        Job job{Job::Kind::Fitted, m_wanted[i], m_box, generation, i > 0, m_epochs.value(m_wanted[i])};
         if (!m_fitted.contains(m_wanted[i]) && !m_shared->running.contains(job.key()))
             pending.push_back(job);
     }
 
     QSet<QString> wantedKeys;
     for (const QString& path : std::as_const(m_wanted))
-        wantedKeys.insert(Job{Job::Kind::Fitted, path, m_box, 0}.key());
+        wantedKeys.insert(Job{Job::Kind::Fitted, path, m_box, 0, false, m_epochs.value(path)}.key());
     if (!m_fullPath.isEmpty())
-        wantedKeys.insert(Job{Job::Kind::Full, m_fullPath, {}, 0}.key());
+        wantedKeys.insert(Job{Job::Kind::Full, m_fullPath, {}, 0, false, m_epochs.value(m_fullPath)}.key());
     int stale = 0;
     for (const QString& key : std::as_const(m_shared->running))
         stale += wantedKeys.contains(key) ? 0 : 1;
@@ -228,6 +238,9 @@ void LookAheadDecoder::work(const std::shared_ptr<Shared>& shared) {
 }
 
 void LookAheadDecoder::deliver(const Job& job, const PhotoImage& photo) {
+    // Read before the file changed.
+    if (job.epoch != m_epochs.value(job.path))
+        return;
     if (job.kind == Job::Kind::Full) {
         if (job.path != m_fullPath || m_full)
             return;

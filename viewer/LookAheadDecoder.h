@@ -44,6 +44,10 @@ public:
     // `urgent`; an empty path wants none and frees the image held.
     void setFullWanted(const QString& filePath, bool urgent);
 
+    // Drops the images held or on their way of a photo whose file changed; a wanted photo is
+    // decoded again.
+    void forget(const QString& filePath);
+
     // The finished image, failures included; nullopt while it is still being made.
     std::optional<PhotoImage> fitted(const QString& filePath) const;
     std::optional<PhotoImage> full(const QString& filePath) const;
@@ -67,6 +71,7 @@ private:
     QSize m_box{1, 1};
     QStringList m_wanted;
     QHash<QString, PhotoImage> m_fitted;
+    QHash<QString, quint64> m_epochs; // of a photo's file, moved on by forget()
     QString m_fullPath;
     std::optional<PhotoImage> m_full;
 };

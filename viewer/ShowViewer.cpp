@@ -4,6 +4,7 @@
 #include "browse/PhotoListModel.h"
 #include "browse/ThumbnailGrid.h"
 #include "browse/ThumbnailLoader.h"
+#include "viewer/PhotoWriteQueue.h"
 #include "viewer/ViewerWindow.h"
 
 #include <QGuiApplication>
@@ -23,7 +24,17 @@ int showViewer(QWidget* parent, browse::CustomerSession& session, const ViewerOp
 ViewerOptions gridOptions(browse::ThumbnailGrid& grid, const QString& programFolder,
                           ViewerOptions::AddRequirement addRequirement) {
     browse::ThumbnailGrid* view = &grid;
-    return ViewerOptions{
+    // One for the grid's lifetime: a write may still run after the viewer has closed.
+    auto* writes = grid.findChild<PhotoWriteQueue*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!writes) {
+        writes = new PhotoWriteQueue(&grid);
+        QObject::connect(writes, &PhotoWriteQueue::written, view, [view](const QString& filePath) {
+            // The grid may show another folder by now.
+            if (const int row = view->photos()->rowOfFilePath(filePath); row >= 0)
+                view->reloadThumbnail(row);
+        });
+    }
+    ViewerOptions options{
         std::move(addRequirement),
         [view](const QString& filePath) {
             const auto thumbnail = view->loader()->cached(filePath);
@@ -31,6 +42,8 @@ ViewerOptions gridOptions(browse::ThumbnailGrid& grid, const QString& programFol
         },
         programFolder,
     };
+    options.photoWrites = writes;
+    return options;
 }
 
 void openFromGrid(QWidget* parent, browse::ThumbnailGrid& grid, browse::CustomerSession& session,

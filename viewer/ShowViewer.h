@@ -14,6 +14,8 @@ class ThumbnailGrid;
 
 namespace tarvolin::viewer {
 
+class PhotoWriteQueue;
+
 // What the viewer is given besides the customer session, whose grid order it steps through (a
 // copy taken at opening), whose marks it reads and through which it chooses and drops.
 struct ViewerOptions {
@@ -28,13 +30,17 @@ struct ViewerOptions {
     // The crop window on a photo of the list, its grid thumbnail made again after it closes;
     // true when the file was saved cropped. Without it "裁减照片" stays disabled.
     std::function<bool(QWidget* parent, const QString& photoKey)> crop{};
+    // Writes the turns and flips into the files, and may outlive the viewer; the viewer makes its
+    // own when null.
+    PhotoWriteQueue* photoWrites = nullptr;
 };
 
 // Shows the full-screen viewer modally on photo `startRow` and returns the index of the photo it
 // shows when closed. Nothing opens for a row outside the list (the result is then `startRow`).
 int showViewer(QWidget* parent, browse::CustomerSession& session, const ViewerOptions& options, int startRow);
 
-// Options for the photos of `grid`: its cached thumbnails stand in while photos decode.
+// Options for the photos of `grid`: its cached thumbnails stand in while photos decode, and a photo
+// the viewer turned or flipped gets its thumbnail made again once its file is written.
 ViewerOptions gridOptions(browse::ThumbnailGrid& grid, const QString& programFolder,
                           ViewerOptions::AddRequirement addRequirement);
 

@@ -4,6 +4,7 @@
 #include "viewer/ActualSizeView.h"
 #include "viewer/FittedView.h"
 #include "viewer/LookAheadDecoder.h"
+#include "viewer/PhotoWriteQueue.h"
 #include "viewer/PointerFile.h"
 #include "viewer/ShowViewer.h"
 #include "widgets/ErrorBox.h"
@@ -84,6 +85,7 @@ ViewerWindow::Texts ViewerWindow::makeTexts() {
     t.notAPhoto = tr("无法显示这张照片：不是照片文件");
     t.damaged = tr("无法显示这张照片：文件已损坏");
     t.tooLarge = tr("无法显示这张照片：照片太大");
+    t.notWritten = tr("  （改动未能存入照片文件）");
     return t;
 }
 
@@ -97,7 +99,8 @@ ViewerWindow::ViewerWindow(browse::CustomerSession& session, const ViewerOptions
     , m_keys(session.gridOrder())
     , m_index(startRow)
     , m_decoder(new LookAheadDecoder(this))
-    , m_comment(session.selection()) {
+    , m_comment(session.selection())
+    , m_writes(options.photoWrites ? options.photoWrites : new PhotoWriteQueue(this)) {
     setObjectName(u"TFormNewMax"_s);
     setWindowTitle(QApplication::applicationDisplayName());
     setAutoFillBackground(true);
@@ -117,6 +120,8 @@ ViewerWindow::ViewerWindow(browse::CustomerSession& session, const ViewerOptions
     connect(&m_fullTimer, &QTimer::timeout, this, [this] { m_decoder->setFullWanted(currentPath(), false); });
     connect(m_decoder, &LookAheadDecoder::fittedReady, this, &ViewerWindow::fittedReady);
     connect(m_decoder, &LookAheadDecoder::fullReady, this, &ViewerWindow::fullReady);
+    connect(m_writes, &PhotoWriteQueue::written, this, &ViewerWindow::photoWritten);
+    connect(m_writes, &PhotoWriteQueue::failed, this, &ViewerWindow::photoNotWritten);
 
     // Full screen on the screen of the window it opens from; the photos are decoded for that size.
     QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
@@ -134,6 +139,9 @@ ViewerWindow::ViewerWindow(browse::CustomerSession& session, const ViewerOptions
 }
 
 ViewerWindow::~ViewerWindow() {
+    // The queue may outlive the viewer: what it could not write is not retried with another one.
+    for (auto it = m_adjusted.cbegin(); it != m_adjusted.cend(); ++it)
+        m_writes->forget(it.key());
     qApp->removeEventFilter(this);
     if (m_pointerSet)
         QGuiApplication::restoreOverrideCursor();
@@ -232,12 +240,11 @@ void ViewerWindow::createMenu() {
     m_menu->addSeparator();
     QAction* requirement = addItem(m_menu, "N16", m_texts.addRequirement);
     m_menu->addSeparator();
-    // Turning, flipping and cropping the photo file come later; present and disabled till then.
-    addItem(m_menu, "N901", m_texts.rotateClockwise, false);
-    addItem(m_menu, "N1801", m_texts.rotateCounterClockwise, false);
+    QAction* clockwise = addItem(m_menu, "N901", m_texts.rotateClockwise);
+    QAction* counterClockwise = addItem(m_menu, "N1801", m_texts.rotateCounterClockwise);
     m_menu->addSeparator();
-    addItem(m_menu, "N1", m_texts.flipHorizontal, false);
-    addItem(m_menu, "N2", m_texts.flipVertical, false);
+    QAction* flipHorizontal = addItem(m_menu, "N1", m_texts.flipHorizontal);
+    QAction* flipVertical = addItem(m_menu, "N2", m_texts.flipVertical);
     m_menu->addSeparator();
     QAction* crop = addItem(m_menu, "N9", m_texts.crop, bool(m_options.crop));
     m_menu->addSeparator();
@@ -252,6 +259,14 @@ void ViewerWindow::createMenu() {
             [this] { widgets::guarded(this, [this] { choose(); }); });
     connect(m_dropAction, &QAction::triggered, this, [this] { widgets::guarded(this, [this] { drop(); }); });
     connect(requirement, &QAction::triggered, this, &ViewerWindow::addRequirement);
+    using browse::PhotoPlacement;
+    for (const auto& [action, step] : {std::pair{clockwise, PhotoPlacement::clockwise()},
+                                       std::pair{counterClockwise, PhotoPlacement::counterClockwise()},
+                                       std::pair{flipHorizontal, PhotoPlacement::horizontalFlip()},
+                                       std::pair{flipVertical, PhotoPlacement::verticalFlip()}}) {
+        m_adjustActions << action;
+        connect(action, &QAction::triggered, this, [this, step] { adjustPhoto(step); });
+    }
     connect(slideShow, &QAction::triggered, this, [this] { m_slideTimer->start(); });
     connect(stopSlideShow, &QAction::triggered, this, [this] { m_slideTimer->stop(); });
     connect(comment, &QAction::triggered, this, &ViewerWindow::showCommentHelp);
@@ -273,7 +288,12 @@ QString ViewerWindow::currentPath() const {
 
 void ViewerWindow::showPhoto(int row) {
     // The index moves first: whatever fails below, the customer can go on from this photo.
+    const QString previous = m_opened ? currentPath() : QString();
     m_index = row;
+    if (previous != currentPath()) {
+        settleAdjusted(previous);
+        m_notWritten = false;
+    }
     m_fullTimer.stop();
     // The photo the viewer opens on was chosen with a double click: its full resolution at once.
     m_fullTimer.setInterval(m_opened ? FullResolutionDelayMs : 0);
@@ -288,8 +308,8 @@ void ViewerWindow::showPhoto(int row) {
     setPointer(Pointer::Photo);
 
     const QString position = QString::number(row + 1) + u'/' + QString::number(m_keys.size());
-    m_caption->setText(position + u' ' + currentName());
-    m_caption->adjustSize();
+    m_captionText = position + u' ' + currentName();
+    showCaption();
     // A share that stopped answering would hold the window in the comment's read: the photo is
     // shown without it.
     if (!m_session.folderAnswers(browse::CustomerSession::FolderAnswerWaitMs)) {
@@ -297,8 +317,8 @@ void ViewerWindow::showPhoto(int row) {
         return;
     }
     const bool commented = m_comment.fetch(currentName());
-    m_caption->setText(position + (commented ? m_texts.commented : QString()) + u' ' + currentName());
-    m_caption->adjustSize();
+    m_captionText = position + (commented ? m_texts.commented : QString()) + u' ' + currentName();
+    showCaption();
     m_commentBox->setPlainText(m_comment.text());
 }
 
@@ -319,8 +339,17 @@ QStringList ViewerWindow::lookAheadPaths() const {
     return paths;
 }
 
+void ViewerWindow::showCaption() {
+    m_caption->setText(m_captionText + (m_notWritten ? m_texts.notWritten : QString()));
+    m_caption->adjustSize();
+}
+
 void ViewerWindow::showDecoded() {
     const QString path = currentPath();
+    if (const auto adjusted = m_adjusted.constFind(path); adjusted != m_adjusted.constEnd()) {
+        showAdjusted(*adjusted);
+        return;
+    }
     const auto photo = m_decoder->fitted(path);
     if (!photo) {
         // Until the decode comes, the grid's thumbnail scaled up, or black.
@@ -357,8 +386,66 @@ void ViewerWindow::showDecoded() {
     m_fullTimer.start();
 }
 
+void ViewerWindow::adjustPhoto(const browse::PhotoPlacement& step) {
+    const QString path = currentPath();
+    auto adjusted = m_adjusted.find(path);
+    if (adjusted == m_adjusted.end()) {
+        // Turned from what is on screen: the file may change under any later decode.
+        const auto fitted = m_decoder->fitted(path);
+        if (!fitted || fitted->isNull())
+            return;
+        const auto full = m_decoder->full(path);
+        adjusted = m_adjusted.insert(
+            path, Adjusted{*fitted, full && !full->isNull() ? full : std::nullopt, browse::PhotoPlacement()});
+    }
+    adjusted->placement = step * adjusted->placement;
+    if (m_holding)
+        endActualSize();
+    showAdjusted(*adjusted);
+    m_writes->change(path, step);
+}
+
+void ViewerWindow::showAdjusted(const Adjusted& adjusted) {
+    QImage picture = adjusted.placement.apply(adjusted.fitted.image);
+    // A picture that turned from wide to tall is made smaller here; one that must grow is left to
+    // the painting, which scales it smoothly.
+    const QSize fitted = picture.size().scaled(m_decoder->box(), Qt::KeepAspectRatio);
+    if (fitted.width() < picture.width())
+        picture = picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_fitted->showPicture(picture, true);
+}
+
+void ViewerWindow::settleAdjusted(const QString& path) {
+    // The photo is shown from its file again once it is off screen and no write of it is pending.
+    if (path == currentPath() || m_writes->isBusy(path) || !m_adjusted.remove(path))
+        return;
+    m_writes->forget(path);
+    m_decoder->forget(path);
+}
+
+void ViewerWindow::photoWritten(const QString& path) {
+    if (path != currentPath()) {
+        settleAdjusted(path);
+    } else if (m_notWritten && !m_writes->isBusy(path)) {
+        m_notWritten = false;
+        showCaption();
+    }
+}
+
+void ViewerWindow::photoNotWritten(const QString& path) {
+    // No message box: the customer is looking at the photo. The caption tells the studio.
+    if (path != currentPath()) {
+        settleAdjusted(path);
+        return;
+    }
+    m_notWritten = true;
+    showCaption();
+}
+
 void ViewerWindow::fittedReady(const QString& path) {
     if (path != currentPath())
+        return;
+    if (m_adjusted.contains(path))
         return;
     showDecoded();
     // A press that came before the decode magnified the thumbnail; the decode is sharper.
@@ -369,7 +456,7 @@ void ViewerWindow::fittedReady(const QString& path) {
 }
 
 void ViewerWindow::fullReady(const QString& path) {
-    if (path != currentPath() || !m_holding)
+    if (path != currentPath() || !m_holding || m_adjusted.contains(path))
         return;
     if (const auto photo = m_decoder->full(path); photo && !photo->isNull())
         m_actual->setPicture(photo->image, photo->orientation, photo->shownSize);
@@ -516,7 +603,18 @@ void ViewerWindow::beginActualSize(const QPointF& position) {
         return;
     const QString path = currentPath();
     const auto full = m_decoder->full(path);
-    if (full && !full->isNull()) {
+    if (const auto adjusted = m_adjusted.constFind(path); adjusted != m_adjusted.constEnd()) {
+        // The full resolution of before the change, laid down as the change says, if it was at hand.
+        const browse::PhotoPlacement placement = adjusted->placement;
+        if (adjusted->full) {
+            const auto& before = *adjusted->full;
+            m_actual->setPicture(
+                before.image, (placement * browse::PhotoPlacement::upright(before.orientation)).orientation(),
+                placement.placedSize(before.shownSize));
+        } else {
+            m_actual->setPicture(m_fitted->picture(), 1, placement.placedSize(adjusted->fitted.shownSize));
+        }
+    } else if (full && !full->isNull()) {
         m_actual->setPicture(full->image, full->orientation, full->shownSize);
     } else {
         // Until the full resolution comes, the picture on screen magnified to the photo's size.
@@ -574,6 +672,11 @@ void ViewerWindow::openMenu(const QPoint& globalPosition) {
     const bool chosen = m_session.isChosen(currentName());
     m_chooseAction->setEnabled(!chosen);
     m_dropAction->setEnabled(chosen);
+    // Only a photo on screen can be turned: one that failed to load is never written.
+    const auto fitted = m_decoder->fitted(currentPath());
+    const bool decoded = m_adjusted.contains(currentPath()) || (fitted && !fitted->isNull());
+    for (QAction* action : std::as_const(m_adjustActions))
+        action->setEnabled(decoded);
     m_menu->popup(globalPosition);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "browse/PhotoPlacement.h"
 #include "viewer/CommentRecord.h"
+#include "viewer/PhotoDecoding.h"
 #include "viewer/ShowViewer.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QTimer>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -21,6 +25,7 @@ namespace tarvolin::viewer {
 class ActualSizeView;
 class FittedView;
 class LookAheadDecoder;
+class PhotoWriteQueue;
 
 // The full-screen viewer: one photo of the list at a time on black, with its caption, stepping by
 // keys, wheel and slide show, the actual-size view while a button is held, the context menu and
@@ -39,6 +44,9 @@ public:
     ~ViewerWindow() override;
 
     int currentIndex() const { return m_index; }
+    // Turns or mirrors the photo on screen at once, from the pixels at hand, and has its file
+    // written in the background. Nothing happens while the photo is not decoded.
+    void adjustPhoto(const browse::PhotoPlacement& step);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +70,13 @@ private:
         QString commentPage, save, closePanel;
         QString photoName, actualSizeName, panelName, commentBoxName;
         QString missing, cannotOpen, notAPhoto, damaged, tooLarge;
+        QString notWritten;
+    };
+    // A photo turned or flipped on screen: the images it was decoded as, and the change since.
+    struct Adjusted {
+        PhotoImage fitted;
+        std::optional<PhotoImage> full;
+        browse::PhotoPlacement placement;
     };
     static Texts makeTexts();
 
@@ -79,6 +94,11 @@ private:
     void slideTick();
     QStringList lookAheadPaths() const;
     void showDecoded();
+    void showAdjusted(const Adjusted& adjusted);
+    void settleAdjusted(const QString& path);
+    void photoWritten(const QString& path);
+    void photoNotWritten(const QString& path);
+    void showCaption();
     void fittedReady(const QString& path);
     void fullReady(const QString& path);
 
@@ -123,7 +143,12 @@ private:
     QMenu* m_menu = nullptr;                // pp1
     QAction* m_chooseAction = nullptr;      // N7
     QAction* m_dropAction = nullptr;        // N8
-    QTimer* m_slideTimer = nullptr;         // Timer1
+    QList<QAction*> m_adjustActions;        // N901, N1801, N1, N2
+    PhotoWriteQueue* m_writes = nullptr;
+    QHash<QString, Adjusted> m_adjusted;
+    QString m_captionText;
+    bool m_notWritten = false;      // the last write of the photo on screen failed
+    QTimer* m_slideTimer = nullptr; // Timer1
     QTimer m_fullTimer;
 };
 

@@ -197,7 +197,9 @@ void MainWindowTest::menusHoldEveryItemInOrder() {
                                                                                u"N31 倒出全部挑好的照片"_s,
                                                                                u"n32 倒出制作要求到Excel"_s,
                                                                                u"-"_s,
-                                                                               u"N21 全选"_s}));
+                                                                               u"N21 全选"_s,
+                                                                               u"-"_s,
+                                                                               u"compareAction 对比照片"_s}));
     QCOMPARE(itemsOf(window->findChild<QMenu*>(u"PopupMenu3"_s)),
              (QStringList{u"N15 未选照片"_s, u"N16 已选照片"_s, u"-"_s, u"N18 返回混合区域"_s}));
     QCOMPARE(itemsOf(window->findChild<QMenu*>(u"PopupMenu2"_s)),

@@ -1,5 +1,6 @@
 // Turning photo files: generated pictures with every orientation and size, and the shared real
 // photos (camera metadata, damaged files). Every check reads the file back from the disk.
+#include "FileSizeLimit.h"
 #include "browse/JpegDecoder.h"
 #include "browse/PhotoCrop.h"
 #include "browse/PhotoFile.h"
@@ -256,6 +257,11 @@ private slots:
     void damagedPhotoIsNeverWritten_data();
     void damagedPhotoIsNeverWritten();
     void readOnlyPhotoIsReported();
+    void flipsEveryOrientation_data();
+    void flipsEveryOrientation();
+    void flipTwiceIsIdentity_data();
+    void flipTwiceIsIdentity();
+    void failedWriteLeavesThePhoto();
     void keepsPermissionBits();
     void removesOnlyOldAbandonedSaves();
     void cropsLosslesslyOnBlockEdges_data();
@@ -439,6 +445,102 @@ void TestPhotoFile::readOnlyPhotoIsReported() {
     }
     QCOMPARE(readAll(path), before);
     QCOMPARE(filesIn(dir.path()), QStringList{u"locked.jpg"_s});
+}
+
+void TestPhotoFile::flipsEveryOrientation_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("flip");
+    QTest::addColumn<QSize>("upright");
+    for (const QSize& size : {QSize(64, 48), QSize(70, 45)}) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            for (const Flip flip : {Flip::Horizontal, Flip::Vertical}) {
+                QTest::addRow("%dx%d orientation %d %s", size.width(), size.height(), orientation,
+                              flip == Flip::Horizontal ? "horizontal" : "vertical")
+                    << orientation << int(flip) << size;
+            }
+        }
+    }
+}
+
+void TestPhotoFile::flipsEveryOrientation() {
+    QFETCH(int, orientation);
+    QFETCH(int, flip);
+    QFETCH(QSize, upright);
+    const QImage picture = quadrants(upright);
+    const QString path = m_dir.filePath(u"flipped.jpg"_s);
+    writeAll(path, cameraFile(storedFor(picture, orientation), orientation));
+
+    PhotoFile photo = PhotoFile::load(path);
+    photo.flip(Flip(flip));
+    photo.save();
+
+    const QByteArray result = readAll(path);
+    const QImage expected = picture.mirrored(Flip(flip) == Flip::Horizontal, Flip(flip) == Flip::Vertical);
+    const QImage stored = decodeStored(result);
+    QCOMPARE(stored.size(), expected.size());
+    QCOMPARE(quadrantColours(stored), quadrantColours(expected));
+    QCOMPARE(orientationOf(result), 1);
+    QCOMPARE(quadrantColours(exifThumbnailOf(result)), quadrantColours(expected));
+    QCOMPARE(QString::fromStdString(keptMetadata(result)["Exif.Image.Make"]), u"Tarvolin test"_s);
+}
+
+void TestPhotoFile::flipTwiceIsIdentity_data() {
+    QTest::addColumn<QString>("source"); // a shared photo, or empty for a generated one
+    QTest::addColumn<int>("flip");
+    QTest::addColumn<bool>("lossless");
+    QTest::newRow("whole blocks, horizontal") << QString() << int(Flip::Horizontal) << true;
+    QTest::newRow("whole blocks, vertical") << QString() << int(Flip::Vertical) << true;
+    // 1800 columns are not whole 16-pixel blocks, 1200 rows are.
+    QTest::newRow("camera photo, vertical") << u"Landscape_1.jpg"_s << int(Flip::Vertical) << true;
+    QTest::newRow("camera photo, horizontal") << u"Landscape_1.jpg"_s << int(Flip::Horizontal) << false;
+}
+
+void TestPhotoFile::flipTwiceIsIdentity() {
+    QFETCH(QString, source);
+    QFETCH(int, flip);
+    QFETCH(bool, lossless);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"twice.jpg"_s);
+    if (source.isEmpty())
+        writeAll(path, cameraFile(quadrants(QSize(64, 48)), 1));
+    else
+        QVERIFY(QFile::copy(SharedPhotos + u"/recurser-exif-orientation-examples/"_s + source, path));
+    const QImage before = decodeStored(readAll(path));
+    for (int i = 0; i < 2; ++i) {
+        PhotoFile photo = PhotoFile::load(path);
+        photo.flip(Flip(flip));
+        QCOMPARE(photo.wasLossless(), lossless);
+        photo.save();
+    }
+    const QImage after = decodeStored(readAll(path));
+    if (lossless)
+        QCOMPARE(after, before);
+    else
+        QVERIFY2(difference(after, before) < 3, qPrintable(QString::number(difference(after, before))));
+}
+
+void TestPhotoFile::failedWriteLeavesThePhoto() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"full.jpg"_s);
+    QVERIFY(QFile::copy(SharedPhotos + u"/recurser-exif-orientation-examples/Landscape_1.jpg"_s, path));
+    const QByteArray before = readAll(path);
+    PhotoFile photo = PhotoFile::load(path);
+    photo.flip(Flip::Vertical);
+    {
+        // The disk fills up half way through the new file.
+        const test::FileSizeLimit full(rlim_t(before.size() / 2));
+        QVERIFY(full.isEffective());
+        try {
+            photo.save();
+            QFAIL("a save onto a full disk was reported as done");
+        } catch (const Error& error) {
+            QVERIFY2(error.message().contains(u"full.jpg"_s), qPrintable(error.message()));
+        }
+    }
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(filesIn(dir.path()), QStringList{u"full.jpg"_s});
+    photo.save();
+    QVERIFY(difference(decodeStored(readAll(path)), decodeStored(before).mirrored(false, true)) < 1);
 }
 
 void TestPhotoFile::keepsPermissionBits() {

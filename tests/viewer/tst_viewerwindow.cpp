@@ -1,15 +1,20 @@
 // The full-screen viewer as the customer meets it, driven offscreen through its named controls on
 // real photo files and a real selection database.
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "browse/CustomerSession.h"
+#include "browse/JpegDecoder.h"
 #include "browse/PhotoListModel.h"
+#include "browse/PhotoPlacement.h"
 #include "browse/ThumbnailGrid.h"
+#include "browse/ThumbnailLoader.h"
 #include "data/Connection.h"
 #include "data/ProgramFolder.h"
 #include "data/Query.h"
 #include "data/SelectionStore.h"
 #include "viewer/ActualSizeView.h"
 #include "viewer/FittedView.h"
+#include "viewer/PhotoWriteQueue.h"
 #include "viewer/ShowViewer.h"
 #include "viewer/ViewerWindow.h"
 
@@ -249,6 +254,10 @@ private slots:
     void closes();
     void gridSelectsThePhotoTheViewerEndedOn();
     void cropHidesTheViewerAndShowsTheCroppedPhoto();
+    void turnsAndFlipsShowAtOnceAndReachTheFile_data();
+    void turnsAndFlipsShowAtOnceAndReachTheFile();
+    void failedWriteShowsANoteAndLeavesTheFile();
+    void gridThumbnailFollowsTheWrittenTurn();
 };
 
 void ViewerWindowTest::initTestCase() {
@@ -498,6 +507,8 @@ void ViewerWindowTest::menuItemsFollowTheChoice() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (pressedOn != u"en2"_s)
         QTest::mouseMove(child<QWidget>(&window, u"en2"_s), QPoint(400, 895));
+    // Turning needs the decoded photo.
+    QTRY_VERIFY_WITH_TIMEOUT(child<FittedView>(&window, u"en2"_s)->isSharp(), Timeout);
 
     auto* menu = child<QMenu>(&window, u"pp1"_s);
     QTest::mousePress(child<QWidget>(&window, pressedOn), Qt::RightButton, {}, QPoint(5, 5));
@@ -514,12 +525,12 @@ void ViewerWindowTest::menuItemsFollowTheChoice() {
     }
     const QString chooseState = chosen ? u" (disabled)"_s : QString();
     const QString dropState = chosen ? QString() : u" (disabled)"_s;
-    QCOMPARE(items, (QStringList{u"N7 选中该片"_s + chooseState, u"N8 不要该片"_s + dropState, u"-"_s,
-                                 u"N16 添加制作要求"_s, u"-"_s, u"N901 顺时针旋转 (disabled)"_s,
-                                 u"N1801 逆时针旋转 (disabled)"_s, u"-"_s, u"N1 水平翻转 (disabled)"_s,
-                                 u"N2 垂直翻转 (disabled)"_s, u"-"_s, u"N9 裁减照片 (disabled)"_s, u"-"_s,
-                                 u"N13 幻灯片播放"_s, u"N15 停止幻灯片播放"_s, u"-"_s, u"N11 摄影师点评"_s,
-                                 u"-"_s, u"N5 关闭"_s}));
+    QCOMPARE(items,
+             (QStringList{u"N7 选中该片"_s + chooseState, u"N8 不要该片"_s + dropState, u"-"_s,
+                          u"N16 添加制作要求"_s, u"-"_s, u"N901 顺时针旋转"_s, u"N1801 逆时针旋转"_s, u"-"_s,
+                          u"N1 水平翻转"_s, u"N2 垂直翻转"_s, u"-"_s, u"N9 裁减照片 (disabled)"_s, u"-"_s,
+                          u"N13 幻灯片播放"_s, u"N15 停止幻灯片播放"_s, u"-"_s, u"N11 摄影师点评"_s, u"-"_s,
+                          u"N5 关闭"_s}));
     menu->hide();
     // Choosing from the viewer never gives a photo a second row.
     item(&window, "N7")->setEnabled(true);
@@ -805,6 +816,136 @@ void ViewerWindowTest::cropHidesTheViewerAndShowsTheCroppedPhoto() {
     QVERIFY(window.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(
         fitted->isSharp() && fitted->pictureRect().height() == 4 * fitted->pictureRect().width(), Timeout);
+}
+
+void ViewerWindowTest::turnsAndFlipsShowAtOnceAndReachTheFile_data() {
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("four clockwise turns") << QStringList{u"N901"_s, u"N901"_s, u"N901"_s, u"N901"_s};
+    QTest::newRow("clockwise, counter-clockwise") << QStringList{u"N901"_s, u"N1801"_s};
+    QTest::newRow("horizontal flip twice") << QStringList{u"N1"_s, u"N1"_s};
+    QTest::newRow("counter-clockwise") << QStringList{u"N1801"_s};
+    QTest::newRow("vertical flip, clockwise") << QStringList{u"N2"_s, u"N901"_s};
+}
+
+void ViewerWindowTest::turnsAndFlipsShowAtOnceAndReachTheFile() {
+    QFETCH(QStringList, items);
+    using browse::PhotoPlacement;
+    const QHash<QString, PhotoPlacement> steps{{u"N901"_s, PhotoPlacement::clockwise()},
+                                               {u"N1801"_s, PhotoPlacement::counterClockwise()},
+                                               {u"N1"_s, PhotoPlacement::horizontalFlip()},
+                                               {u"N2"_s, PhotoPlacement::verticalFlip()}};
+    // Whole blocks both ways, and square: every write is lossless and the fitted size stays.
+    Folder folder({u"a.jpg=hopper.jpg"_s, u"b.jpg=flower.jpg"_s});
+    const auto stored = [&folder] {
+        QFile file(folder.path(u"a.jpg"_s));
+        file.open(QIODevice::ReadOnly);
+        const QByteArray jpeg = file.readAll();
+        browse::JpegDecoder decoder;
+        const auto header = decoder.readHeader(jpeg);
+        return decoder
+            .decode(jpeg, *header, header->size, false, nullptr, browse::JpegDecoder::Precision::Exact)
+            .image;
+    };
+    const QImage before = stored();
+    ViewerOptions context = folder.options();
+    PhotoWriteQueue writes;
+    context.photoWrites = &writes;
+    ViewerWindow window(folder.session(), context, 0);
+    window.show();
+    auto* fitted = child<FittedView>(&window, u"en2"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(fitted->isSharp(), Timeout);
+    const QImage shownBefore = fitted->picture();
+
+    PhotoPlacement shown;
+    for (const QString& name : items) {
+        item(&window, qPrintable(name))->trigger();
+        shown = steps[name] * shown;
+        // At once, from the pixels on screen.
+        QVERIFY(fitted->isSharp());
+        QCOMPARE(fitted->picture(), shown.apply(shownBefore));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!writes.isBusy(folder.path(u"a.jpg"_s)), Timeout);
+    if (shown.isIdentity())
+        QCOMPARE(stored(), before);
+    else
+        QCOMPARE(stored().size(), shown.apply(before).size());
+    QVERIFY(!caption(&window).contains(u"未能"_s));
+
+    // Shown again, the photo comes from the file, as it was on screen.
+    step(&window, Step::Space);
+    step(&window, Step::Backspace);
+    QTRY_VERIFY_WITH_TIMEOUT(fitted->isSharp(), Timeout);
+    QCOMPARE(fitted->picture().size(), shownBefore.size());
+    if (shown.isIdentity())
+        QCOMPARE(fitted->picture(), shownBefore);
+}
+
+void ViewerWindowTest::failedWriteShowsANoteAndLeavesTheFile() {
+    Folder folder({u"a.jpg=Landscape_1.jpg"_s, u"b.jpg=flower.jpg"_s});
+    QFile file(folder.path(u"a.jpg"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    ViewerOptions context = folder.options();
+    PhotoWriteQueue writes;
+    context.photoWrites = &writes;
+    ViewerWindow window(folder.session(), context, 0);
+    window.show();
+    auto* fitted = child<FittedView>(&window, u"en2"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(fitted->isSharp(), Timeout);
+    const QSize wide = fitted->picture().size();
+    {
+        // The disk fills up half way through the new file. No message box may come.
+        const test::FileSizeLimit full(rlim_t(bytes.size() / 2));
+        QVERIFY(full.isEffective());
+        item(&window, "N901")->trigger();
+        writes.waitForDone();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(caption(&window).endsWith(u"（改动未能存入照片文件）"_s), Timeout);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(caption(&window).startsWith(u"1/2 a.jpg"_s));
+    // The viewer keeps the turned picture; the file is as it was.
+    QCOMPARE(fitted->picture().size(), wide.transposed().scaled(wide, Qt::KeepAspectRatio));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    file.close();
+    QCOMPARE(QDir(folder.path(QString())).entryList({u"*a.jpg*"_s}, QDir::Files | QDir::Hidden),
+             QStringList{u"a.jpg"_s});
+
+    // Shown again: the photo as its file has it, and no note.
+    step(&window, Step::Space);
+    step(&window, Step::Backspace);
+    QCOMPARE(caption(&window), u"1/2 a.jpg"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(fitted->isSharp() && fitted->picture().size() == wide, Timeout);
+}
+
+void ViewerWindowTest::gridThumbnailFollowsTheWrittenTurn() {
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    Folder folder({u"a.jpg=Landscape_1.jpg"_s, u"b.jpg=flower.jpg"_s});
+    browse::ThumbnailGrid grid;
+    grid.setSession(&folder.session());
+    grid.photos()->setPhotos(QFileInfo(folder.path(u"a.jpg"_s)).absolutePath(), folder.keys());
+    grid.resize(500, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const QString path = folder.path(u"a.jpg"_s);
+    const auto thumbnail = [&grid, &path] {
+        const auto cached = grid.loader()->cached(path);
+        return cached ? cached->image : QImage();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!thumbnail().isNull(), Timeout);
+    QVERIFY(thumbnail().width() > thumbnail().height());
+
+    ViewerOptions context = gridOptions(grid, QString(), {});
+    {
+        ViewerWindow window(folder.session(), context, 0);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(child<FittedView>(&window, u"en2"_s)->isSharp(), Timeout);
+        item(&window, "N901")->trigger();
+    }
+    // Written after the viewer closed; the grid makes the thumbnail again from the file.
+    QTRY_VERIFY_WITH_TIMEOUT(!thumbnail().isNull() && thumbnail().width() < thumbnail().height(), Timeout);
 }
 
 int main(int argc, char** argv) {
