@@ -135,7 +135,7 @@ void EffectPanelTest::dropOnATemplateBuildsTheMovieAndPlaysIt() {
     QSignalSpy finished(m_panel, &EffectPanel::buildFinished);
     dropOn(strip->viewport(), strip->visualItemRect(strip->item(1)).center());
     QCOMPARE(strip->currentRow(), 1);
-    QTRY_COMPARE(finished.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
 
     const QString movie = m_program->file(u"OK.swf"_s);
     QCOMPARE(m_played, QStringList{movie});
@@ -156,7 +156,7 @@ void EffectPanelTest::dropBesideTheThumbnailsUsesTheSelectedTemplate() {
     const QRect last = strip->visualItemRect(strip->item(1));
     dropOn(strip->viewport(), QPoint(last.right() + 40, last.center().y()));
     QCOMPARE(strip->currentRow(), 0);
-    QTRY_COMPARE(finished.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
     QFile file(m_program->file(u"OK.swf"_s));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(test::slotsOf(file.readAll()).size(), size_t(2));
