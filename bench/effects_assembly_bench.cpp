@@ -45,7 +45,7 @@ QByteArray encode(const QImage& image, int quality) {
 // A 24-MP picture with texture and sensor-like noise, so that it is as costly to decode as a photo.
 QByteArray cameraPhoto(int seed) {
     QImage picture(PhotoSize, QImage::Format_RGB32);
-    std::mt19937 random(unsigned(seed));
+    std::mt19937 random{unsigned(seed)};
     std::uniform_int_distribution<int> noise(-28, 28);
     for (int y = 0; y < picture.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
