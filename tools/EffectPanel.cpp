@@ -133,6 +133,7 @@ void EffectPanel::startBuild() {
     showProgress(0, int(photos.size()) + 1);
     m_progress->show();
     m_strip->setEnabled(false);
+    m_building = true;
     const QString programDir = m_programDir;
     m_build.setFuture(QtConcurrent::run([this, programDir, templateFile, photos] {
         PanelProgress progress(this, [this](int done, int total) { showProgress(done, total); });
@@ -154,6 +155,7 @@ void EffectPanel::showProgress(int done, int total) {
 
 void EffectPanel::finishBuild() {
     const Outcome outcome = m_build.result();
+    m_building = false;
     m_progress->hide();
     m_strip->setEnabled(true);
     for (const QString& warning : outcome.warnings)

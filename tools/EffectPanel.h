@@ -34,7 +34,8 @@ public:
     static QPoint placement(const QRect& screen, const QSize& panel);
 
     TemplateStrip* strip() const { return m_strip; }
-    bool isBuilding() const { return m_build.isRunning(); }
+    // From the drop until its result is back on the window's thread.
+    bool isBuilding() const { return m_building; }
 
     // The photos to place, as full paths in the order they were selected: the grid's selection.
     std::function<QStringList()> selectedPhotos;
@@ -63,6 +64,7 @@ private:
     QProgressBar* m_progress;
     std::unique_ptr<data::Connection> m_catalogue; // connected from the first showing on
     bool m_loaded = false;
+    bool m_building = false;
     QFutureWatcher<Outcome> m_build;
 };
 

@@ -1007,7 +1007,7 @@ void MainWindowTest::effectsButtonTogglesThePanelAndADropUsesTheGridSelectionInO
     QCoreApplication::sendEvent(strip->viewport(), &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(strip->viewport(), &drop);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->isBuilding(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!played.isEmpty() || !failures.isEmpty(), 60000);
     QCOMPARE(failures, QStringList());
     QCOMPARE(played, QStringList{m_program->file(u"OK.swf"_s)});
     // The first selected photo (the third of the grid) is the first prepared.
