@@ -26,6 +26,7 @@
 #include "platform/GlobalHotKey.h"
 #include "requirements/RequirementWindows.h"
 #include "settings/SettingsWindow.h"
+#include "tools/EffectPanel.h"
 #include "tools/ShowCropWindow.h"
 #include "viewer/CompareWindow.h"
 #include "viewer/ShowViewer.h"
@@ -258,7 +259,10 @@ QWidget* MainWindow::createLeftPanel() {
     connect(settingsButton, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { showSettings(); }); });
     column->addButton(settingsButton);
-    column->addButton(makeButton("Button1", tr("照片效果"), false));
+    auto* effectsButton = makeButton("Button1", tr("照片效果"), true);
+    connect(effectsButton, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { m_effectPanel->toggle(screen()->geometry()); }); });
+    column->addButton(effectsButton);
     auto* about = makeButton("BitBtn6", tr("关于软件"), true);
     connect(about, &QPushButton::clicked, this, [this] { guarded(this, [this] { showAbout(); }); });
     column->addButton(about);
@@ -309,16 +313,17 @@ QWidget* MainWindow::createCentre() {
     layout->addWidget(m_grid);
 
     // The drop area of the effect previews floats over the grid, hidden until asked for.
-    auto* effectPanel = new QFrame(centre);
-    effectPanel->setObjectName(u"panel2aa"_s);
-    effectPanel->setFrameShape(QFrame::StyledPanel);
-    effectPanel->setAccessibleName(tr("照片效果"));
-    auto* effectLayout = new QVBoxLayout(effectPanel);
-    auto* effectGrid = new QListView(effectPanel);
-    effectGrid->setObjectName(u"ImageEnMView3"_s);
-    effectGrid->setAccessibleName(tr("效果模板"));
-    effectLayout->addWidget(effectGrid);
-    effectPanel->hide();
+    m_effectPanel = new tools::EffectPanel(m_programFolder.path(), this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_effectPanel);
+    m_effectPanel->setFloating(true);
+    m_effectPanel->hide();
+    // The drop uses the grid's whole selection, in the order it was made, whatever was dragged.
+    m_effectPanel->selectedPhotos = [this] {
+        QStringList paths;
+        for (int row : m_grid->selectedRowsInOrder())
+            paths << m_grid->photos()->filePathAt(row);
+        return paths;
+    };
     return centre;
 }
 

@@ -36,6 +36,9 @@ class GlobalHotKey;
 namespace tarvolin::settings {
 class SettingsWindow;
 }
+namespace tarvolin::tools {
+class EffectPanel;
+}
 namespace tarvolin::exporting {
 struct ExportContext;
 }
@@ -62,6 +65,8 @@ public:
     int leftPanelWidth() const;
     browse::CustomerSession& session() { return *m_session; }
     browse::ThumbnailGrid* grid() const { return m_grid; }
+    // The floating effect panel (panel2aa); its openPlayer plays the movies it builds.
+    tools::EffectPanel* effectPanel() const { return m_effectPanel; }
 
     // Makes the folder the current photo folder and fills the grid with its photos.
     void loadFolder(const QString& folder);
@@ -129,14 +134,15 @@ private:
     QSplitter* m_splitter = nullptr;       // Splitter2
     SidePanel* m_leftPanel = nullptr;      // skinp1
     browse::FolderTree* m_folderTree = nullptr;
-    ButtonColumn* m_buttonColumn = nullptr;  // ScrollBox1's content
-    QLabel* m_countLabel = nullptr;          // Label88a
-    browse::ThumbnailGrid* m_grid = nullptr; // ImageEnMView1
-    QProgressBar* m_progress = nullptr;      // pb
-    QMenu* m_gridMenu = nullptr;             // PopupMenu1
-    QMenu* m_viewMenu = nullptr;             // PopupMenu3
-    QMenu* m_exportMenu = nullptr;           // PopupMenu2
-    QAction* m_shuffleAction = nullptr;      // N9
+    ButtonColumn* m_buttonColumn = nullptr;      // ScrollBox1's content
+    tools::EffectPanel* m_effectPanel = nullptr; // panel2aa
+    QLabel* m_countLabel = nullptr;              // Label88a
+    browse::ThumbnailGrid* m_grid = nullptr;     // ImageEnMView1
+    QProgressBar* m_progress = nullptr;          // pb
+    QMenu* m_gridMenu = nullptr;                 // PopupMenu1
+    QMenu* m_viewMenu = nullptr;                 // PopupMenu3
+    QMenu* m_exportMenu = nullptr;               // PopupMenu2
+    QAction* m_shuffleAction = nullptr;          // N9
     QAction* m_compareAction = nullptr;
     platform::GlobalHotKey* m_hotKey = nullptr;
     browse::RotationRun* m_rotation = nullptr;

@@ -1,4 +1,5 @@
 // The main window as a user meets it, driven offscreen through its named controls.
+#include "EffectFixture.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "browse/CustomerSession.h"
@@ -15,6 +16,8 @@
 #include "platform/GlobalHotKey.h"
 #include "tools/CropView.h"
 #include "tools/CropWindow.h"
+#include "tools/EffectPanel.h"
+#include "tools/TemplateStrip.h"
 #include "widgets/ErrorBox.h"
 
 #include <QAction>
@@ -31,6 +34,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -105,6 +109,7 @@ private slots:
     void rotationStopsAtAReadOnlyPhotoAndSaysWhich();
     void renameTakesTheSelectionInOrderAndReloadsTheGrid();
     void cropTakesTheFirstSelectedPhotoAndRebuildsItsThumbnail();
+    void effectsButtonTogglesThePanelAndADropUsesTheGridSelectionInOrder();
 
 private:
     std::unique_ptr<app::MainWindow> makeWindow(const QStringList& arguments = {});
@@ -1033,6 +1038,60 @@ void MainWindowTest::cropTakesTheFirstSelectedPhotoAndRebuildsItsThumbnail() {
     QTRY_VERIFY(grid->loader()->cached(path).has_value());
     QTRY_COMPARE(grid->loader()->cached(path)->image.height() > grid->loader()->cached(path)->image.width(),
                  true);
+}
+
+void MainWindowTest::effectsButtonTogglesThePanelAndADropUsesTheGridSelectionInOrder() {
+    QTemporaryDir photos;
+    const QString folder = photos.filePath(u"e"_s);
+    const QColor colours[3] = {Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i) {
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(colours[i]);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(image.save(folder + u"/IMG_0%1.jpg"_s.arg(i + 1), "JPG"));
+    }
+    test::writeTemplateDatabase(m_program->file(u"xiaoguotu/pair.dll"_s),
+                                test::craftTemplate(2, QSize(20, 20)).rows);
+    test::addCatalogueRow(m_program->path(), test::jpegOf(QSize(150, 100), Qt::darkCyan), u"pair.dll"_s);
+
+    auto window = shownWindowOn(folder);
+    auto* panel = window->findChild<tools::EffectPanel*>(u"panel2aa"_s);
+    auto* button = window->findChild<QPushButton*>(u"Button1"_s);
+    QVERIFY(button->isEnabled());
+    button->click();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(
+        panel->geometry(),
+        QRect(tools::EffectPanel::placement(window->screen()->geometry(), QSize(641, 225)), QSize(641, 225)));
+    auto* strip = panel->findChild<tools::TemplateStrip*>(u"ImageEnMView3"_s);
+    QCOMPARE(strip->count(), 1);
+
+    QStringList played;
+    panel->openPlayer = [&played](const QString& movie) { played << movie; };
+    auto* grid = window->grid();
+    grid->selectRow(2);
+    grid->selectionModel()->select(grid->model()->index(0, 0), QItemSelectionModel::Select);
+    QCOMPARE(grid->selectedRowsInOrder(), (QList<int>{2, 0}));
+    QStringList failures;
+    connect(panel, &tools::EffectPanel::buildFailed, this,
+            [&failures](const QString& message) { failures << message; });
+    QMimeData mime;
+    const QPoint at = strip->visualItemRect(strip->item(0)).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip->viewport(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip->viewport(), &drop);
+    QTRY_VERIFY_WITH_TIMEOUT(!played.isEmpty() || !failures.isEmpty(), 60000);
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(played, QStringList{m_program->file(u"OK.swf"_s)});
+    // The first selected photo (the third of the grid) is the first prepared.
+    const QImage first(m_program->file(u"photo/0.jpg"_s));
+    const QImage second(m_program->file(u"photo/1.jpg"_s));
+    QVERIFY(qBlue(first.pixel(10, 10)) > 200 && qRed(first.pixel(10, 10)) < 60);
+    QVERIFY(qRed(second.pixel(10, 10)) > 200 && qBlue(second.pixel(10, 10)) < 60);
+
+    button->click();
+    QVERIFY(!panel->isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)
