@@ -3,6 +3,7 @@
 #include <QGradient>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace tarvolin::tools {
@@ -152,7 +153,57 @@ SwfRenderer::Prepared SwfRenderer::prepare(const SwfShape& shape) const {
         }
     }
     flush();
+    for (const Fill& fill : prepared.fills)
+        prepared.extent |= fill.path.boundingRect();
+    for (const Line& line : prepared.lines) {
+        const qreal half = line.style.width / 2.0 + 20;
+        prepared.extent |= line.path.boundingRect().adjusted(-half, -half, half, half);
+    }
     return prepared;
+}
+
+bool SwfRenderer::paintTurned(QPainter& painter, std::uint16_t id, const Prepared& shape,
+                              const QTransform& transform, const SwfColorTransform& colour) const {
+    const qreal scale = std::sqrt(std::abs(transform.determinant()));
+    if (shape.extent.isEmpty() || !(scale > 0) || colour.touchesColour())
+        return false;
+    // Scales a few percent apart share one picture, made at the larger one.
+    const int step = int(std::ceil(std::log2(scale) * 24));
+    const qreal made = std::exp2(step / 24.0);
+    constexpr int Pad = 2;
+    const QSize size(int(std::ceil(shape.extent.width() * made)) + 2 * Pad,
+                     int(std::ceil(shape.extent.height() * made)) + 2 * Pad);
+    if (qint64(size.width()) * size.height() > 4096 * 4096)
+        return false;
+    auto found = m_upright.find({id, step});
+    if (found == m_upright.end()) {
+        if (m_uprightBytes > 128 * 1024 * 1024) {
+            m_upright.clear();
+            m_uprightBytes = 0;
+        }
+        QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter upright(&picture);
+        upright.setRenderHint(QPainter::Antialiasing);
+        upright.setRenderHint(QPainter::SmoothPixmapTransform);
+        upright.setTransform(QTransform::fromTranslate(-shape.extent.left(), -shape.extent.top()) *
+                             QTransform::fromScale(made, made) * QTransform::fromTranslate(Pad, Pad));
+        SwfColorTransform colourless;
+        paintShape(upright, shape, colourless);
+        upright.end();
+        m_uprightBytes += picture.sizeInBytes();
+        found = m_upright.emplace(std::pair(id, step), std::move(picture)).first;
+    }
+    const qreal opacity = std::clamp(colour.mul[3] / 256.0 + colour.add[3] / 255.0, 0.0, 1.0);
+    if (opacity <= 0)
+        return true;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.setTransform(QTransform::fromTranslate(-Pad, -Pad) * QTransform::fromScale(1 / made, 1 / made) *
+                         QTransform::fromTranslate(shape.extent.left(), shape.extent.top()) * transform);
+    painter.drawImage(0, 0, found->second);
+    painter.restore();
+    return true;
 }
 
 QBrush SwfRenderer::fillBrush(const SwfFillStyle& fill, const SwfColorTransform& transform,
@@ -220,27 +271,69 @@ QRectF SwfRenderer::fittedRect(const SwfRect& frame, const QRectF& target) {
     return QRectF(target.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
-void SwfRenderer::render(QPainter& painter, const QRect& target, const SwfTimeline& timeline) const {
+void SwfRenderer::paintObjects(QPainter& painter, const QRect& target, const std::vector<Placed>& objects,
+                               std::size_t from, std::size_t to, bool withStage) const {
     painter.save();
-    painter.fillRect(target, Qt::black);
     const SwfRect& frame = m_movie->frameRect;
     const QRectF area = fittedRect(frame, target);
+    if (withStage) {
+        painter.fillRect(target, Qt::black);
+        painter.fillRect(area, m_movie->background);
+    }
     painter.setClipRect(area);
-    painter.fillRect(area, m_movie->background);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal scale = area.width() / frame.width();
     const QTransform base = QTransform::fromTranslate(-frame.xMin, -frame.yMin) *
                             QTransform::fromScale(scale, scale) *
                             QTransform::fromTranslate(area.left(), area.top());
-    for (const auto& [depth, object] : timeline.displayList()) {
-        const auto shape = m_shapes.find(object.characterId);
+    for (std::size_t i = from; i < to; ++i) {
+        const auto shape = m_shapes.find(objects[i].object.characterId);
         if (shape == m_shapes.end())
             continue;
-        painter.setTransform(object.matrix * base);
-        paintShape(painter, shape->second, object.colorTransform);
+        const QTransform transform = objects[i].object.matrix * base;
+        if (transform.type() >= QTransform::TxRotate &&
+            paintTurned(painter, objects[i].object.characterId, shape->second, transform,
+                        objects[i].object.colorTransform))
+            continue;
+        painter.setTransform(transform);
+        paintShape(painter, shape->second, objects[i].object.colorTransform);
     }
     painter.restore();
+}
+
+void SwfRenderer::render(QPainter& painter, const QRect& target, const SwfTimeline& timeline) const {
+    std::vector<Placed> objects;
+    objects.reserve(timeline.displayList().size());
+    for (const auto& [depth, object] : timeline.displayList())
+        objects.push_back({depth, object});
+
+    auto samePrefix = [&](const std::vector<Placed>& prefix) {
+        return prefix.size() <= objects.size() && std::equal(prefix.begin(), prefix.end(), objects.begin());
+    };
+    std::size_t still = 0;
+    while (still < objects.size() && still < m_previous.size() && objects[still] == m_previous[still])
+        ++still;
+    m_previous = objects;
+
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    bool cacheUsable = !m_cache.isNull() && m_cacheTarget == target && m_cache.devicePixelRatioF() == ratio &&
+                       samePrefix(m_cachedObjects);
+    if ((!cacheUsable && still > 0) || (cacheUsable && still > m_cachedObjects.size())) {
+        m_cache = QImage(target.size() * ratio, QImage::Format_RGB32); // opaque: copied, not blended
+        m_cache.setDevicePixelRatio(ratio);
+        QPainter cachePainter(&m_cache);
+        paintObjects(cachePainter, QRect(QPoint(0, 0), target.size()), objects, 0, still, true);
+        m_cachedObjects.assign(objects.begin(), objects.begin() + std::ptrdiff_t(still));
+        m_cacheTarget = target;
+        cacheUsable = true;
+    }
+    if (cacheUsable) {
+        painter.drawImage(target.topLeft(), m_cache);
+        paintObjects(painter, target, objects, m_cachedObjects.size(), objects.size(), false);
+    } else {
+        paintObjects(painter, target, objects, 0, objects.size(), true);
+    }
 }
 
 } // namespace tarvolin::tools
