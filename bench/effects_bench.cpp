@@ -80,12 +80,14 @@ int main(int argc, char** argv) {
         file.close();
         const std::string name = effect.fileName.toStdString();
         benchmark::RegisterBenchmark(("FirstFrame/" + name).c_str(), firstFrame, path)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         // One loop's worth of frames per run, so that every frame of the movie is timed.
         const SwfMovie movie = SwfParser::parse(effect.movie);
         benchmark::RegisterBenchmark(("Playing/" + name).c_str(), playing, path)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(std::int64_t(movie.frames.size()));
+            ->Iterations(std::int64_t(movie.frames.size()))
+            ->UseRealTime(); // QPainter spreads large fills over threads: the clock is what counts
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -216,14 +216,6 @@ EffectTemplateMovie EffectTemplateDesigns::crystalBlock() {
                          Kit::stops({{0, QColor(255, 255, 255, 120)}, {255, QColor(255, 255, 255, 0)}}))));
     const auto glareId = kit.define(glare);
 
-    // The mirror image on the polished floor, fading into the dark.
-    SwfShapeBuilder fade(kit.nextId());
-    fade.addRect(
-        QRectF(-200, 192, 400, 160),
-        fade.addFill(SwfShapeBuilder::linear(
-            {0, 192}, {0, 330}, Kit::stops({{0, QColor(8, 16, 40, 70)}, {255, QColor(6, 12, 30, 255)}}))));
-    const auto fadeId = kit.define(fade);
-
     // A light that sweeps across the block: one shape per step, shown one after another.
     std::vector<std::uint16_t> sweep;
     for (int step = 0; step < 14; ++step) {
@@ -250,11 +242,10 @@ EffectTemplateMovie EffectTemplateDesigns::crystalBlock() {
     // Mirrored about the block's lower edge (192 pixels below its centre at full size).
     EffectTrack mirror =
         track(blockId, {Kit::key(0, at + QPointF(0, 30 + 384 * 0.3), 10, 0.3, 0),
-                        Kit::key(1.3, at + QPointF(0, 384), 0, 1, 0.35),
-                        Kit::key(4.5, at + QPointF(0, 384 * 1.03), 0, 1.03, 0.35, EffectKey::Linear)});
+                        Kit::key(1.3, at + QPointF(0, 384), 0, 1, 0.22),
+                        Kit::key(4.5, at + QPointF(0, 384 * 1.03), 0, 1.03, 0.22, EffectKey::Linear)});
     mirror.base = QTransform::fromScale(1, -1);
     tracks.push_back(mirror);
-    tracks.push_back(track(fadeId, {Kit::key(0, at)}));
     append(tracks, group({blockId, glareId},
                          {Kit::key(0, at + QPointF(0, 30), -10, 0.3, 0), Kit::key(1.3, at, 0, 1, 1),
                           Kit::key(4.5, at, 0, 1.03, 1, EffectKey::Linear)}));

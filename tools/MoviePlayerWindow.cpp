@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tarvolin::tools {
@@ -67,6 +68,11 @@ MoviePlayerWindow* MoviePlayerWindow::play(const QString& path, QWidget* parent)
     if (MoviePlayerWindow* open = current())
         open->close();
     auto* player = new MoviePlayerWindow(std::move(movie), parent);
+    // Without a window manager that honours the full-screen state the window would keep its own
+    // size, so it is given the whole screen as well.
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        player->setGeometry(screen->geometry());
     player->showFullScreen();
     return player;
 }
