@@ -27,6 +27,7 @@
 #include "requirements/RequirementWindows.h"
 #include "settings/SettingsWindow.h"
 #include "tools/EffectPanel.h"
+#include "tools/MoviePlayerWindow.h"
 #include "tools/ShowCropWindow.h"
 #include "viewer/CompareWindow.h"
 #include "viewer/ShowViewer.h"
@@ -317,6 +318,7 @@ QWidget* MainWindow::createCentre() {
     addDockWidget(Qt::BottomDockWidgetArea, m_effectPanel);
     m_effectPanel->setFloating(true);
     m_effectPanel->hide();
+    m_effectPanel->openPlayer = [this](const QString& movie) { tools::MoviePlayerWindow::play(movie, this); };
     // The drop uses the grid's whole selection, in the order it was made, whatever was dragged.
     m_effectPanel->selectedPhotos = [this] {
         QStringList paths;

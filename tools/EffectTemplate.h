@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/EffectTemplatePassword.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QSize>
@@ -17,10 +19,6 @@ class EffectTemplate {
     Q_DECLARE_TR_FUNCTIONS(tarvolin::tools::EffectTemplate)
 
 public:
-    // The template databases' fixed password. The database engine has no encryption, so the
-    // value opens nothing here; it is kept so that templates made for the program stay one family.
-    static inline const QString Password = QStringLiteral("塔沃林效果模板库专用密码请勿外传谢谢8");
-
     // One row of the template table as stored.
     struct Row {
         QVariant slotPosition; // `a`: null when no slot follows the piece
