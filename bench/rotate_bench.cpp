@@ -8,6 +8,7 @@
 // files of about 8 MB each.
 #include "browse/PhotoFile.h"
 #include "support/CameraPhoto.h"
+#include "support/PhotoBenchMain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,11 +16,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QTransform>
 #include <benchmark/benchmark.h>
 #include <exiv2/exiv2.hpp>
-#include <memory>
 #include <turbojpeg.h>
 
 using namespace Qt::StringLiterals;
@@ -122,25 +121,5 @@ BENCHMARK(BM_DecodeTurnReencode)->Unit(benchmark::kMillisecond)->UseRealTime()->
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Exiv2::XmpParser::initialize();
-    std::unique_ptr<QTemporaryDir> temporary;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument.startsWith("--folder="))
-            g_folder = QString::fromLocal8Bit(argument.mid(9));
-        else if (argument.startsWith("--photos="))
-            PhotoCount = argument.mid(9).toInt();
-        else
-            rest.push_back(argv[i]);
-    }
-    if (g_folder.isEmpty()) {
-        temporary = std::make_unique<QTemporaryDir>();
-        g_folder = temporary->path();
-    }
-    QDir().mkpath(g_folder);
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tarvolin::bench::runPhotoBenchmarks(argc, argv, g_folder, PhotoCount);
 }
