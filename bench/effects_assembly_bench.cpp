@@ -139,6 +139,9 @@ BENCHMARK(BM_AssembleSixPhotos)
 } // namespace
 
 int main(int argc, char** argv) {
+    // Fitting draws nothing on a screen; the bench runs where there is none.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
