@@ -4,6 +4,7 @@
 #include "tools/PhotoFitting.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@ using tools::PhotoFitting;
 
 namespace {
 
-const QString Photos = u"/work/shared/testdata/photos/recurser-exif-orientation-examples/"_s;
+const QString Photos = QStringLiteral(TARVOLIN_SHARED_PHOTOS_DIR) + u"/recurser-exif-orientation-examples/"_s;
 
 QImage decoded(const QByteArray& jpeg) {
     return QImage::fromData(jpeg, "JPG");
@@ -120,6 +121,8 @@ void PhotoFittingTest::fitsFilesUprightToTheSlot_data() {
 void PhotoFittingTest::fitsFilesUprightToTheSlot() {
     QFETCH(QString, file);
     QFETCH(QSize, slot);
+    if (!QFileInfo::exists(Photos))
+        QSKIP("the shared test photos are not beside the project");
     const QByteArray jpeg = PhotoFitting::fitFile(Photos + file, slot);
     const QImage fitted = decoded(jpeg);
     QCOMPARE(fitted.size(), slot);
