@@ -194,11 +194,12 @@ private:
         const bool shaded = object.fill.kind == ReportFill::Kind::Gradient;
         if (shaded)
             shade(out, object.rect, object.fill);
-        out += shapeStart(object.rect) + property("shapeType", 202) + fill(shaded ? ReportFill{} : object.fill) +
-               property("fLine", 0) + property("dxTextLeft", emu(TextInsetMm)) +
-               property("dxTextRight", emu(TextInsetMm)) + property("dyTextTop", emu(TextInsetMm / 2)) +
-               property("dyTextBottom", emu(TextInsetMm / 2)) + property("anchorText", anchor) +
-               property("WrapText", object.wordWrap ? 0 : 2) + "{\\shptxt " + paragraphs(object) + "}}}";
+        out += shapeStart(object.rect) + property("shapeType", 202) +
+               fill(shaded ? ReportFill{} : object.fill) + property("fLine", 0) +
+               property("dxTextLeft", emu(TextInsetMm)) + property("dxTextRight", emu(TextInsetMm)) +
+               property("dyTextTop", emu(TextInsetMm / 2)) + property("dyTextBottom", emu(TextInsetMm / 2)) +
+               property("anchorText", anchor) + property("WrapText", object.wordWrap ? 0 : 2) + "{\\shptxt " +
+               paragraphs(object) + "}}}";
         frameLines(out, object.rect, object.frame);
     }
 
@@ -216,8 +217,8 @@ private:
             // Each strip overlaps the next a little, so no hairline shows between them.
             const QRectF strip(rect.left() + i * width, rect.top(), i + 1 < strips ? width + 0.2 : width,
                                rect.height());
-            out += shapeStart(strip) + property("shapeType", 1) + this->fill({ReportFill::Kind::Solid, colour, {}}) +
-                   property("fLine", 0) + "}}";
+            out += shapeStart(strip) + property("shapeType", 1) +
+                   this->fill({ReportFill::Kind::Solid, colour, {}}) + property("fLine", 0) + "}}";
         }
     }
 

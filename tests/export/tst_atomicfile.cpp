@@ -51,7 +51,9 @@ void TestAtomicFile::replacesWhole() {
     QFETCH(bool, byName);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"订单.txt"_s);
-    const auto write = [&](const QByteArray& bytes) { byName ? writeByName(path, bytes) : AtomicFile::write(path, bytes); };
+    const auto write = [&](const QByteArray& bytes) {
+        byName ? writeByName(path, bytes) : AtomicFile::write(path, bytes);
+    };
     write("a longer first content");
     write("second");
     QCOMPARE(contentOf(path), QByteArray("second"));
@@ -60,7 +62,9 @@ void TestAtomicFile::replacesWhole() {
     QVERIFY(QFile::permissions(path) & QFileDevice::ReadOther);
 }
 
-void TestAtomicFile::failureLeavesEarlierFile_data() { replacesWhole_data(); }
+void TestAtomicFile::failureLeavesEarlierFile_data() {
+    replacesWhole_data();
+}
 
 void TestAtomicFile::failureLeavesEarlierFile() {
     QFETCH(bool, byName);
@@ -84,11 +88,11 @@ void TestAtomicFile::failingWriterLeavesNothingBehind() {
     const QString path = dir.filePath(u"订单.xlsx"_s);
     AtomicFile::write(path, "earlier");
     QVERIFY_THROWS_EXCEPTION(Error, AtomicFile::writeThrough(path, [](const QString& temporary) {
-        QFile file(temporary);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("half");
-        throw Error(u"the library gave up"_s);
-    }));
+                                 QFile file(temporary);
+                                 QVERIFY(file.open(QIODevice::WriteOnly));
+                                 file.write("half");
+                                 throw Error(u"the library gave up"_s);
+                             }));
     QCOMPARE(contentOf(path), QByteArray("earlier"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"订单.xlsx"_s});
 }

@@ -172,10 +172,10 @@ void TestPreviewWindow::exportMenuItemsInOrder() {
     for (QAction* action : menu->actions())
         items << action->objectName() + u'|' + action->text() + u'|' +
                      (action->isEnabled() ? u"on"_s : u"off"_s);
-    QCOMPARE(items, (QStringList{u"EXCEL2|Excel-电子表格|on"_s, u"RTF2|RTF-Word 文件|on"_s,
-                                 u"html2|Html--网页文件|on"_s, u"PDF2|PDF---文件|on"_s,
-                                 u"BMP2|BMP---图片|on"_s, u"JPG2|JPG---图片|on"_s, u"tif2|TIF---图片|on"_s,
-                                 u"txt2|纯文本 点阵打印机|on"_s}));
+    QCOMPARE(items,
+             (QStringList{u"EXCEL2|Excel-电子表格|on"_s, u"RTF2|RTF-Word 文件|on"_s,
+                          u"html2|Html--网页文件|on"_s, u"PDF2|PDF---文件|on"_s, u"BMP2|BMP---图片|on"_s,
+                          u"JPG2|JPG---图片|on"_s, u"tif2|TIF---图片|on"_s, u"txt2|纯文本 点阵打印机|on"_s}));
 }
 
 void TestPreviewWindow::pagesTurnAndStatusFollows() {
